@@ -1,0 +1,36 @@
+// Maps host error numbers onto the DOS error numbers that scripts around the program expect.
+#include "runtime/dos_error.h"
+
+#include <cerrno>
+
+namespace kvr {
+
+int DosErrorFromErrno(int err, FileOperation op) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return kDosAccessDenied;
+    case EROFS:
+      return kDosWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDosDiskWriteError;
+    case EIO:
+      return kDosHardwareFailure;
+    default:
+      return op == FileOperation::kCreate ? kDosAccessDenied : kDosDiskWriteError;
+  }
+}
+
+}  // namespace kvr

@@ -1,0 +1,20 @@
+// Keyboard break (Ctrl-C) and the signals that end the program while the terminal is ours.
+#pragma once
+
+namespace kvr {
+
+// A function safe to call from a signal handler that gives the terminal back as it was.
+using SignalRestorer = void (*)();
+
+// Arms the handling: SIGINT only marks a break as pending; SIGTERM, SIGHUP and SIGQUIT run the
+// restorer, then end the process by the same signal as usual; SIGPIPE is ignored, so a write to a
+// closed pipe fails like any other write.
+void InstallSignalHandling();
+
+// Sets the restorer that the ending signals run (none at start).
+void SetSignalRestorer(SignalRestorer restore);
+
+// Whether a keyboard break has arrived since the start.
+bool BreakPending();
+
+}  // namespace kvr

@@ -1,0 +1,52 @@
+#include "runtime/keyboard_break.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <initializer_list>
+
+namespace kvr {
+namespace {
+
+void SayRestored() { (void)!write(2, "restored", 8); }
+
+TEST(KeyboardBreakDeathTest, InterruptOnlyMarksTheBreak) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandling();
+        if (BreakPending()) _exit(1);
+        raise(SIGINT);
+        _exit(BreakPending() ? 7 : 2);
+      },
+      testing::ExitedWithCode(7), "");
+}
+
+TEST(KeyboardBreakDeathTest, EndingSignalsRestoreThenKill) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    EXPECT_EXIT(
+        {
+          InstallSignalHandling();
+          SetSignalRestorer(SayRestored);
+          raise(sig);
+          _exit(0);
+        },
+        testing::KilledBySignal(sig), "restored");
+  }
+}
+
+TEST(KeyboardBreakDeathTest, ClosedPipeIsAFailedWriteNotADeath) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandling();
+        int fds[2];
+        if (pipe(fds) != 0) _exit(3);
+        close(fds[0]);
+        _exit(write(fds[1], "x", 1) < 0 ? 9 : 4);
+      },
+      testing::ExitedWithCode(9), "");
+}
+
+}  // namespace
+}  // namespace kvr

@@ -1,0 +1,39 @@
+// The buffered output text file: create, write texts and line ends, close.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/host_file.h"
+
+namespace kvr {
+
+inline constexpr size_t kTextBufferSize = 16384;  // bytes held before a write to the host
+
+// One output text file. Program-wide and long-lived: the clean-up at program end writes out what
+// an open file still holds.
+struct TextFile {
+  int fd = -1;
+  bool failed = false;           // an operation failed; nothing more is written
+  const char* name = nullptr;    // as given to TextRewrite
+  size_t used = 0;               // bytes held in buffer
+  uint8_t buffer[kTextBufferSize];
+};
+
+// Creates or truncates the file name (used whole, NUL-terminated, must outlive the run) unless it
+// is one of the keep_count files in keep. A failure is recorded for the I/O test: 3, 4, 5, 150 or
+// 162, and 5 for a file that must be kept.
+void TextRewrite(TextFile& file, const char* name, const FileIdentity* keep, int keep_count);
+
+// Appends text (bytes unchanged). When the buffer fills it is written out; a failure of that
+// write is recorded for the I/O test (101 for a full disk or a short write).
+void TextWrite(TextFile& file, std::string_view text);
+
+// Appends CR LF, as TextWrite.
+void TextWriteLineEnd(TextFile& file);
+
+// Writes out what is held and closes the file; the first failure of either is recorded.
+void TextClose(TextFile& file);
+
+}  // namespace kvr
