@@ -17,7 +17,9 @@ void SetProgramArguments(int argc, char** argv) {
   }
 }
 
-int ArgumentCount() { return g_argument_count; }
+int ArgumentCount() {
+  return g_argument_count;
+}
 
 std::string_view ArgumentText(int n) {
   if (n < 1 || n > g_argument_count) return std::string_view("", 0);

@@ -1,4 +1,5 @@
-// The error numbers the run-time error report shows, in DOS numbering, and how host errors map to them.
+// The error numbers the run-time error report shows, in DOS numbering, and how host errors map to
+// them.
 #pragma once
 
 namespace kvr {
@@ -8,9 +9,9 @@ enum DosError : int {
   kDosPathNotFound = 3,
   kDosTooManyOpenFiles = 4,
   kDosAccessDenied = 5,
-  kDosDiskWriteError = 101,    // also: the disk took fewer bytes than were written
-  kDosWriteProtected = 150,    // 150 plus the device's code 0
-  kDosHardwareFailure = 162,   // 150 plus the device's code 12 (general failure)
+  kDosDiskWriteError = 101,   // also: the disk took fewer bytes than were written
+  kDosWriteProtected = 150,   // 150 plus the device's code 0
+  kDosHardwareFailure = 162,  // 150 plus the device's code 12 (general failure)
 };
 
 // The operation on the output file that met the error.

@@ -50,6 +50,8 @@ int HostWriteAll(int fd, const uint8_t* bytes, size_t count) {
   return 0;
 }
 
-int HostClose(int fd) { return close(fd) == 0 || errno == EINTR ? 0 : errno; }
+int HostClose(int fd) {
+  return close(fd) == 0 || errno == EINTR ? 0 : errno;
+}
 
 }  // namespace kvr

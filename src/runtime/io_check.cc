@@ -24,19 +24,27 @@ void SetIoResult(int dos_error, int host_errno, const char* file_name) {
   g_file_name = file_name;
 }
 
-int IoResult() { return g_io_result; }
-int IoHostErrno() { return g_host_errno; }
-const char* IoFileName() { return g_file_name; }
+int IoResult() {
+  return g_io_result;
+}
+int IoHostErrno() {
+  return g_host_errno;
+}
+const char* IoFileName() {
+  return g_file_name;
+}
 
 size_t FormatRuntimeError(int dos_error, CodeLocation where, char* out) {
   static constexpr char kHead[] = "Runtime error ";
   size_t n = 0;
-  for (const char* p = kHead; *p != '\0'; ++p) out[n++] = *p;
+  for (const char* p = kHead; *p != '\0'; ++p)
+    out[n++] = *p;
   const int code = dos_error % 1000;
   out[n++] = static_cast<char>('0' + code / 100);
   out[n++] = static_cast<char>('0' + code / 10 % 10);
   out[n++] = static_cast<char>('0' + code % 10);
-  for (const char* p = " at "; *p != '\0'; ++p) out[n++] = *p;
+  for (const char* p = " at "; *p != '\0'; ++p)
+    out[n++] = *p;
   AppendHex4(where.segment, out + n);
   n += 4;
   out[n++] = ':';

@@ -17,7 +17,9 @@ void WriteAll(int fd, const char* bytes, size_t count) {
   }
 }
 
-void WriteText(int fd, const char* text) { WriteAll(fd, text, strlen(text)); }
+void WriteText(int fd, const char* text) {
+  WriteAll(fd, text, strlen(text));
+}
 
 }  // namespace
 

@@ -11,7 +11,9 @@ namespace {
 volatile sig_atomic_t g_break_pending = 0;
 volatile SignalRestorer g_restorer = nullptr;
 
-void OnBreak(int) { g_break_pending = 1; }
+void OnBreak(int) {
+  g_break_pending = 1;
+}
 
 void OnEndingSignal(int sig) {
   const SignalRestorer restore = g_restorer;
@@ -32,12 +34,17 @@ void Handle(int sig, void (*handler)(int), int flags) {
 
 void InstallSignalHandling() {
   Handle(SIGINT, OnBreak, SA_RESTART);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) Handle(sig, OnEndingSignal, SA_RESTART | SA_RESETHAND);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
+    Handle(sig, OnEndingSignal, SA_RESTART | SA_RESETHAND);
   Handle(SIGPIPE, SIG_IGN, 0);
 }
 
-void SetSignalRestorer(SignalRestorer restore) { g_restorer = restore; }
+void SetSignalRestorer(SignalRestorer restore) {
+  g_restorer = restore;
+}
 
-bool BreakPending() { return g_break_pending != 0; }
+bool BreakPending() {
+  return g_break_pending != 0;
+}
 
 }  // namespace kvr

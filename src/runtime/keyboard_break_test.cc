@@ -9,7 +9,9 @@
 namespace kvr {
 namespace {
 
-void SayRestored() { (void)!write(2, "restored", 8); }
+void SayRestored() {
+  (void)!write(2, "restored", 8);
+}
 
 TEST(KeyboardBreakDeathTest, InterruptOnlyMarksTheBreak) {
   EXPECT_EXIT(

@@ -16,7 +16,8 @@ void RegisterExitProc(ExitProc fn) {
 
 void RunExitProcs() {
   // Taken off the list before it runs, so a clean-up that ends up here again cannot loop.
-  while (g_exit_proc_count > 0) g_exit_procs[--g_exit_proc_count]();
+  while (g_exit_proc_count > 0)
+    g_exit_procs[--g_exit_proc_count]();
 }
 
 }  // namespace kvr

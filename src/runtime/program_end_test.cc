@@ -1,7 +1,6 @@
 #include "runtime/program_end.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 namespace kvr {
@@ -9,8 +8,12 @@ namespace {
 
 int g_order[4];
 int g_ran = 0;
-void First() { g_order[g_ran++] = 1; }
-void Second() { g_order[g_ran++] = 2; }
+void First() {
+  g_order[g_ran++] = 1;
+}
+void Second() {
+  g_order[g_ran++] = 2;
+}
 
 TEST(RunExitProcs, RunsNewestFirstAndOnlyOnce) {
   g_ran = 0;
@@ -23,7 +26,9 @@ TEST(RunExitProcs, RunsNewestFirstAndOnlyOnce) {
   EXPECT_EQ(g_order[1], 1);
 }
 
-void SayBye() { (void)!write(2, "clean-up ran", 12); }
+void SayBye() {
+  (void)!write(2, "clean-up ran", 12);
+}
 
 TEST(EndProgramDeathTest, RunsCleanUpsThenExitsWithStatus) {
   EXPECT_EXIT(

@@ -17,7 +17,7 @@ bool g_exit_proc_registered = false;
 
 void Fail(TextFile& file, int host_errno, FileOperation op) {
   file.failed = true;
-  const int dos_error = host_errno > 0 ? DosErrorFromErrno(host_errno, op)
+  const int dos_error = host_errno > 0                        ? DosErrorFromErrno(host_errno, op)
                         : host_errno == kHostErrnoIsInputFile ? kDosAccessDenied
                                                               : kDosDiskWriteError;
   SetIoResult(dos_error, host_errno, file.name);
@@ -85,7 +85,9 @@ void TextWrite(TextFile& file, std::string_view text) {
   }
 }
 
-void TextWriteLineEnd(TextFile& file) { TextWrite(file, "\r\n"); }
+void TextWriteLineEnd(TextFile& file) {
+  TextWrite(file, "\r\n");
+}
 
 void TextClose(TextFile& file) {
   Forget(file);

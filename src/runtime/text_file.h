@@ -15,9 +15,9 @@ inline constexpr size_t kTextBufferSize = 16384;  // bytes held before a write t
 // an open file still holds.
 struct TextFile {
   int fd = -1;
-  bool failed = false;           // an operation failed; nothing more is written
-  const char* name = nullptr;    // as given to TextRewrite
-  size_t used = 0;               // bytes held in buffer
+  bool failed = false;         // an operation failed; nothing more is written
+  const char* name = nullptr;  // as given to TextRewrite
+  size_t used = 0;             // bytes held in buffer
   uint8_t buffer[kTextBufferSize];
 };
 

@@ -81,7 +81,8 @@ TEST_F(TextFileTest, KeptFileIsRefusedAndLeftUntouched) {
   WriteFile(name, "precious");
   struct stat st;
   ASSERT_EQ(stat(name.c_str(), &st), 0);
-  const FileIdentity keep[] = {{1, 1}, {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}};
+  const FileIdentity keep[] = {
+      {1, 1}, {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}};
   TextRewrite(g_file, name.c_str(), keep, 2);
   EXPECT_EQ(IoResult(), 5);
   EXPECT_EQ(IoHostErrno(), kHostErrnoIsInputFile);

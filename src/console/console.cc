@@ -1,0 +1,132 @@
+// The console operations over the one program-wide screen, each drawn on the terminal at once.
+#include "console/console.h"
+
+#include "console/terminal.h"
+#include "console/terminal_draw.h"
+#include "runtime/keyboard_break.h"
+#include "runtime/program_end.h"
+
+namespace kvr {
+namespace {
+
+constexpr int kHeadlessCols = 80;
+constexpr int kHeadlessRows = 25;
+constexpr uint8_t kStartAttr = 0x07;
+
+Screen g_screen;
+Shown g_shown;
+uint8_t g_draw_buffer[kMaxDrawBytes];
+int g_tty = -1;
+DrawSink g_sink = nullptr;
+
+// Colours back to the terminal's own.
+constexpr uint8_t kColourReset[] = "\x1b[0m";
+// The same after a signal that may have cut a sequence short (CAN ends it) or come while a scroll
+// region was set (reset without moving the cursor).
+constexpr uint8_t kSignalGiveBack[] =
+    "\x18\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m";
+
+void Draw() {
+  if (g_tty >= 0 || g_sink != nullptr) {
+    const size_t n = DrawChanges(g_screen, g_shown, g_draw_buffer);
+    if (g_sink != nullptr) g_sink(g_draw_buffer, n);
+    // A terminal that has gone away leaves a console in memory: writes still never fail.
+    if (g_tty >= 0 && n > 0 && !TerminalSend(g_tty, g_draw_buffer, n)) g_tty = -1;
+  }
+  g_screen.scroll = {};
+  g_screen.bells = 0;
+}
+
+void GiveTerminalBack() {
+  if (g_tty < 0) return;
+  TerminalSend(g_tty, kColourReset, sizeof(kColourReset) - 1);
+  TerminalRestoreModes(g_tty);
+}
+
+void GiveTerminalBackFromSignal() {
+  if (g_tty < 0) return;
+  TerminalSend(g_tty, kSignalGiveBack, sizeof(kSignalGiveBack) - 1);
+  TerminalRestoreModes(g_tty);
+}
+
+void ActOnBreak() {
+  if (!BreakPending()) return;
+  if (g_tty >= 0) TerminalDiscardInput(g_tty);
+  ScreenWrite(g_screen, "^C\r\n");
+  Draw();
+  EndProgram(kExitBreak);
+}
+
+}  // namespace
+
+void ConsoleStart() {
+  int cols = kHeadlessCols;
+  int rows = kHeadlessRows;
+  g_tty = TerminalOpen(&cols, &rows);
+  ScreenInit(g_screen, cols, rows, kStartAttr);
+  ShownInit(g_shown, g_screen.cols, g_screen.rows);
+  Draw();  // from here on the terminal shows the cells
+  RegisterExitProc(GiveTerminalBack);
+  SetSignalRestorer(GiveTerminalBackFromSignal);
+}
+
+void ConsoleStartInMemory(int cols, int rows, DrawSink sink) {
+  g_tty = -1;
+  g_sink = sink;
+  ScreenInit(g_screen, cols, rows, kStartAttr);
+  ShownInit(g_shown, g_screen.cols, g_screen.rows);
+  Draw();
+}
+
+const Screen& ConsoleScreen() {
+  return g_screen;
+}
+
+void ClearScreen() {
+  ScreenClearWindow(g_screen);
+  Draw();
+}
+
+void SetWindow(int left, int top, int right, int bottom) {
+  ScreenSetWindow(g_screen, left, top, right, bottom);
+  Draw();
+}
+
+void MoveCursor(int x, int y) {
+  ScreenMoveCursor(g_screen, x, y);
+  Draw();
+}
+
+int CursorRow() {
+  return ScreenCursorRow(g_screen);
+}
+
+void SetTextColor(uint8_t c) {
+  ScreenSetTextColor(g_screen, c);
+}
+
+void SetTextBackground(uint8_t c) {
+  ScreenSetTextBackground(g_screen, c);
+}
+
+void ConsoleWrite(std::string_view text) {
+  ScreenWrite(g_screen, text);
+  Draw();
+  ActOnBreak();
+}
+
+void ConsoleWriteLine(std::string_view text) {
+  ScreenWrite(g_screen, text);
+  ScreenWrite(g_screen, "\r\n");
+  Draw();
+  ActOnBreak();
+}
+
+void PutScreenCells(const uint8_t* cells, size_t count) {
+  ScreenPutCells(g_screen, cells, count);
+  Draw();
+}
+
+}  // namespace kvr

@@ -1,0 +1,57 @@
+// The text console: the program's only way to the screen. Each operation changes the cell screen
+// and, before it returns, the terminal shows the result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace kvr {
+
+// Makes the console ready on the controlling terminal, the screen its size at start; with none,
+// an 80x25 screen kept in memory only. CurrentAttr starts as 0x07. Registers the clean-up that
+// resets the colours and gives the terminal's modes back at program end, and the same for the
+// ending signals.
+void ConsoleStart();
+
+// A console of cols x rows in memory only, for tests; sink, when given, receives every drawing
+// as the terminal would.
+using DrawSink = void (*)(const uint8_t* bytes, size_t count);
+void ConsoleStartInMemory(int cols, int rows, DrawSink sink);
+
+// The cells, window, cursor and CurrentAttr, for reading.
+const Screen& ConsoleScreen();
+
+// Blanks the window in CurrentAttr; cursor to the window's top-left.
+void ClearScreen();
+
+// The window, in screen coordinates (1-based); ignored unless 1 <= left <= right <= columns and
+// 1 <= top <= bottom <= rows. When taken, the cursor goes to its top-left.
+void SetWindow(int left, int top, int right, int bottom);
+
+// Cursor to window-relative column x, row y; ignored when outside the window.
+void MoveCursor(int x, int y);
+
+// The cursor's window-relative row (1-based).
+int CursorRow();
+
+// Foreground colour c (above 15: (c and 15) with blink); the background stays.
+void SetTextColor(uint8_t c);
+
+// Background colour c and 7; foreground and blink stay.
+void SetTextBackground(uint8_t c);
+
+// Writes text at the cursor in CurrentAttr (CR, LF, BS and BEL acted on). Then a pending keyboard
+// break ends the program: typed input is discarded, "^C" and CR LF are written, exit status 255.
+void ConsoleWrite(std::string_view text);
+
+// ConsoleWrite of text followed by CR LF.
+void ConsoleWriteLine(std::string_view text);
+
+// Copies count bytes of character/attribute pairs to the screen from row 1, column 1, 80 cells a
+// row, whatever the window; cursor and CurrentAttr stay.
+void PutScreenCells(const uint8_t* cells, size_t count);
+
+}  // namespace kvr

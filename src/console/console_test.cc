@@ -1,0 +1,166 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/cp437.h"
+#include "testing/terminal_emulator.h"
+
+namespace kvr {
+namespace {
+
+using kvr::testing::CompareWithScreen;
+using kvr::testing::TerminalEmulator;
+
+TerminalEmulator* g_terminal = nullptr;
+int g_draws = 0;
+std::string g_last_draw;
+
+void FeedTerminal(const uint8_t* bytes, size_t count) {
+  ++g_draws;
+  g_last_draw.assign(reinterpret_cast<const char*>(bytes), count);
+  g_terminal->Feed(g_last_draw);
+}
+
+// Every console call is drawn through the test terminal, which must then agree with the cells.
+class ConsoleDrawing : public ::testing::Test {
+ protected:
+  void Start(int cols, int rows) {
+    terminal_ = std::make_unique<TerminalEmulator>(cols, rows);
+    // What the terminal shows at start is not the console's business: fill it with noise.
+    for (Cell& cell : terminal_->cells)
+      cell = {'#', 0x5A};
+    g_terminal = terminal_.get();
+    ConsoleStartInMemory(cols, rows, FeedTerminal);
+    g_draws = 0;
+  }
+  void ExpectAgree(const std::string& step) {
+    EXPECT_EQ(CompareWithScreen(*terminal_, ConsoleScreen()), "") << "after " << step;
+  }
+  std::unique_ptr<TerminalEmulator> terminal_;
+};
+
+TEST_F(ConsoleDrawing, RandomCallsAlwaysLeaveTheTerminalShowingTheCells) {
+  struct Size {
+    int cols, rows;
+  } const sizes[] = {{80, 25}, {80, 50}, {100, 70}, {70, 25}, {20, 5}};
+  for (const Size size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.cols << "x" << size.rows);
+    Start(size.cols, size.rows);
+    std::mt19937 random(size.cols * 1000 + size.rows);
+    for (int step = 0; step < 3000; ++step) {
+      const int draws_before = g_draws;
+      std::string what;
+      switch (random() % 12) {
+        case 0:
+          what = "ClearScreen";
+          ClearScreen();
+          break;
+        case 1: {
+          const int top = 1 + static_cast<int>(random() % size.rows);
+          what = "SetWindow";
+          SetWindow(1 + static_cast<int>(random() % 3), top,
+                    size.cols - static_cast<int>(random() % 3), size.rows);
+          break;
+        }
+        case 2:
+          what = "MoveCursor";
+          MoveCursor(1, CursorRow());
+          break;
+        case 3:
+          what = "SetTextColor";
+          SetTextColor(static_cast<uint8_t>(random()));
+          break;
+        case 4:
+          what = "SetTextBackground";
+          SetTextBackground(static_cast<uint8_t>(random()));
+          break;
+        case 5: {
+          uint8_t cells[2 * 80 * 3];
+          for (uint8_t& b : cells)
+            b = static_cast<uint8_t>(random());
+          what = "PutScreenCells";
+          PutScreenCells(cells, sizeof cells);
+          break;
+        }
+        default: {
+          std::string text(random() % 90, ' ');
+          for (char& c : text) {
+            const unsigned r = random() % 40;
+            c = r == 0   ? '\n'
+                : r == 1 ? '\r'
+                : r == 2 ? '\b'
+                : r == 3 ? '\a'
+                : r == 4 ? '\0'
+                         : static_cast<char>(32 + random() % 224);
+          }
+          what = "ConsoleWrite";
+          if (random() % 2) {
+            ConsoleWrite(text);
+          } else {
+            ConsoleWriteLine(text);
+          }
+        }
+      }
+      EXPECT_LE(g_draws - draws_before, 1) << what;
+      ExpectAgree(what + " at step " + std::to_string(step));
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(terminal_->bells, 0);
+  }
+}
+
+TEST_F(ConsoleDrawing, WindowScrollIsSentAsATerminalScroll) {
+  Start(80, 25);
+  SetWindow(1, 13, 80, 25);
+  for (int i = 0; i < 30; ++i)
+    ConsoleWriteLine("line " + std::to_string(i) + std::string(50, '-'));
+  ExpectAgree("filling the window");
+  ConsoleWriteLine("one more");
+  ExpectAgree("one more line");
+  EXPECT_NE(g_last_draw.find("\x1b[13;25r\x1b[S\x1b[r"), std::string::npos);
+  EXPECT_LT(g_last_draw.size(), 40u) << "a repaint, not a scroll";
+}
+
+TEST_F(ConsoleDrawing, EveryGlyphArrivesAsItsCharacter) {
+  Start(80, 25);
+  std::string all;
+  for (int c = 0; c < 256; ++c) {
+    if (c != '\r' && c != '\n' && c != '\b' && c != '\a') all += static_cast<char>(c);
+  }
+  ConsoleWrite(all);
+  ExpectAgree("all glyphs");
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_NE(std::string(kCp437Utf8[c]), "");
+  }
+  EXPECT_EQ(terminal_->At(1, 1).ch, ' ');  // NUL shows as a blank
+  EXPECT_EQ(terminal_->At(2, 1).ch, 1);
+}
+
+TEST_F(ConsoleDrawing, UnchangedCallsSendAlmostNothing) {
+  Start(80, 25);
+  ConsoleWrite("    12");
+  MoveCursor(1, CursorRow());
+  EXPECT_EQ(g_last_draw, "\r");
+  ConsoleWrite("    13");
+  EXPECT_EQ(g_last_draw, "    13");  // re-sending five cells is shorter than a cursor move
+  MoveCursor(1, CursorRow());
+  SetTextColor(11);
+  ConsoleWrite("    13");
+  EXPECT_EQ(g_last_draw, "    \x1b[96m13");  // the blanks look the same in any foreground
+  ExpectAgree("counter");
+}
+
+TEST_F(ConsoleDrawing, BellIsSentAndTheCursorStays) {
+  Start(80, 25);
+  ConsoleWrite("ab\a");
+  EXPECT_EQ(terminal_->bells, 1);
+  EXPECT_EQ(ConsoleScreen().x, 3);
+  ExpectAgree("bell");
+}
+
+}  // namespace
+}  // namespace kvr

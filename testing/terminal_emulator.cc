@@ -1,0 +1,229 @@
+// The test terminal's byte interpreter.
+#include "testing/terminal_emulator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "console/cp437.h"
+#include "console/terminal_draw.h"
+
+namespace kvr::testing {
+namespace {
+
+const std::map<std::string, uint8_t>& GlyphCodes() {
+  static const std::map<std::string, uint8_t> codes = [] {
+    std::map<std::string, uint8_t> m;
+    for (int c = 0; c < 256; ++c)
+      m[kCp437Utf8[c]] = static_cast<uint8_t>(c);  // space wins over NUL
+    return m;
+  }();
+  return codes;
+}
+
+int DosColourOfAnsi(int ansi) {
+  static constexpr int kDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kDos[ansi & 7];
+}
+
+size_t Utf8Length(uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  return 4;
+}
+
+}  // namespace
+
+TerminalEmulator::TerminalEmulator(int c, int r)
+    : cols(c), rows(r), bottom(r), cells(static_cast<size_t>(c * r), Cell{' ', 0x07}) {}
+
+void TerminalEmulator::ScrollUp(int n) {
+  for (int i = 0; i < n; ++i) {
+    for (int row = top; row < bottom; ++row) {
+      std::memcpy(&At(1, row), &At(1, row + 1), sizeof(Cell) * static_cast<size_t>(cols));
+    }
+    for (int col = 1; col <= cols; ++col)
+      At(col, bottom) = {' ', attr};
+  }
+}
+
+void TerminalEmulator::LineFeed() {
+  pending_wrap = false;
+  if (y == bottom) {
+    ScrollUp(1);
+  } else if (y < rows) {
+    ++y;
+  }
+}
+
+void TerminalEmulator::Glyph(uint8_t ch) {
+  if (pending_wrap) {
+    x = 1;
+    LineFeed();
+  }
+  At(x, y) = {ch, attr};
+  if (x < cols) {
+    ++x;
+  } else {
+    pending_wrap = true;
+  }
+}
+
+void TerminalEmulator::Csi(std::string_view params, char final) {
+  std::vector<int> p;
+  int value = -1;
+  for (char c : params) {
+    if (c == ';') {
+      p.push_back(value);
+      value = -1;
+    } else {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+    }
+  }
+  p.push_back(value);
+  auto arg = [&](size_t i, int fallback) { return i < p.size() && p[i] > 0 ? p[i] : fallback; };
+  pending_wrap = false;
+  switch (final) {
+    case 'H':
+      y = std::min(arg(0, 1), rows);
+      x = std::min(arg(1, 1), cols);
+      break;
+    case 'K':
+      for (int col = x; col <= cols; ++col)
+        At(col, y) = {' ', attr};
+      break;
+    case 'r':
+      top = arg(0, 1);
+      bottom = std::min(arg(1, rows), rows);
+      x = 1;
+      y = 1;
+      break;
+    case 'S':
+      ScrollUp(arg(0, 1));
+      break;
+    case 'm':
+      for (int v : p) {
+        if (v <= 0) {
+          attr = 0x07;
+        } else if (v == 5) {
+          attr |= 0x80;
+        } else if (v == 25) {
+          attr &= 0x7F;
+        } else if (v >= 30 && v <= 37) {
+          attr = static_cast<uint8_t>((attr & 0xF0) | DosColourOfAnsi(v - 30));
+        } else if (v >= 90 && v <= 97) {
+          attr = static_cast<uint8_t>((attr & 0xF0) | (8 + DosColourOfAnsi(v - 90)));
+        } else if (v == 39) {
+          attr = static_cast<uint8_t>((attr & 0xF0) | 7);
+        } else if (v >= 40 && v <= 47) {
+          attr = static_cast<uint8_t>((attr & 0x8F) | (DosColourOfAnsi(v - 40) << 4));
+        } else if (v == 49) {
+          attr &= 0x8F;
+        } else {
+          unknown += "SGR " + std::to_string(v) + ";";
+        }
+      }
+      break;
+    default:
+      unknown += "CSI " + std::string(params) + final + ";";
+  }
+}
+
+void TerminalEmulator::Feed(std::string_view input) {
+  std::string bytes = partial + std::string(input);
+  partial.clear();
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (b == 0x1b) {
+      if (i + 1 >= bytes.size()) break;
+      const char kind = bytes[i + 1];
+      if (kind == '7' || kind == '8') {
+        if (kind == '7') {
+          saved_x = x;
+          saved_y = y;
+        } else {
+          x = saved_x;
+          y = saved_y;
+        }
+        i += 2;
+        continue;
+      }
+      if (kind != '[') {
+        unknown += "ESC " + std::string(1, kind) + ";";
+        i += 2;
+        continue;
+      }
+      size_t j = i + 2;
+      while (j < bytes.size() &&
+             (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';'))
+        ++j;
+      if (j >= bytes.size()) break;
+      Csi(std::string_view(bytes).substr(i + 2, j - i - 2), bytes[j]);
+      i = j + 1;
+      continue;
+    }
+    switch (b) {
+      case '\r':
+        x = 1;
+        pending_wrap = false;
+        ++i;
+        continue;
+      case '\n':
+        LineFeed();
+        ++i;
+        continue;
+      case '\b':
+        if (x > 1) --x;
+        pending_wrap = false;
+        ++i;
+        continue;
+      case '\a':
+        ++bells;
+        ++i;
+        continue;
+      case 0x18:
+        ++i;
+        continue;
+      default:
+        break;
+    }
+    const size_t len = Utf8Length(b);
+    if (i + len > bytes.size()) break;
+    const auto found = GlyphCodes().find(bytes.substr(i, len));
+    if (found == GlyphCodes().end()) {
+      unknown += "glyph " + bytes.substr(i, len) + ";";
+      Glyph('?');
+    } else {
+      Glyph(found->second);
+    }
+    i += len;
+  }
+  partial = bytes.substr(i);
+}
+
+std::string CompareWithScreen(const TerminalEmulator& t, const Screen& s) {
+  if (t.cols != s.cols || t.rows != s.rows) return "sizes differ";
+  for (int row = 1; row <= s.rows; ++row) {
+    for (int col = 1; col <= s.cols; ++col) {
+      const Cell want = CellAt(s, col, row);
+      const Cell got = t.cells[static_cast<size_t>((row - 1) * t.cols + (col - 1))];
+      if (!SameLook(want, got)) {
+        return "cell " + std::to_string(col) + "," + std::to_string(row) + ": screen " +
+               std::to_string(want.ch) + "/" + std::to_string(want.attr) + ", terminal " +
+               std::to_string(got.ch) + "/" + std::to_string(got.attr);
+      }
+    }
+  }
+  if (t.x != s.x || t.y != s.y || t.pending_wrap) {
+    return "cursor: screen " + std::to_string(s.x) + "," + std::to_string(s.y) + ", terminal " +
+           std::to_string(t.x) + "," + std::to_string(t.y);
+  }
+  if (t.top != 1 || t.bottom != t.rows) return "a scroll region is left set";
+  if (!t.unknown.empty()) return "unknown bytes: " + t.unknown;
+  return "";
+}
+
+}  // namespace kvr::testing
