@@ -1,10 +1,10 @@
-#include "runtime/keyboard_break.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <initializer_list>
+
+#include "runtime/keyboard_break.h"
 
 namespace kvr {
 namespace {

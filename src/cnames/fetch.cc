@@ -1,0 +1,61 @@
+// Reads one conference: two opens, two seeks, three reads, two closes, nothing kept between.
+#include "cnames/fetch.h"
+
+#include <limits.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "cnames/file_handle.h"
+#include "cnames/record_format.h"
+#include "runtime/arguments.h"
+
+namespace kvr {
+namespace {
+
+char g_path[PATH_MAX + sizeof kNameFileSuffix];
+
+// The directory followed directly by suffix, nothing added or removed; longer than any path the
+// host accepts, it is left unopenable rather than cut.
+std::string_view CnamesPath(std::string_view directory, std::string_view suffix) {
+  if (directory.size() + suffix.size() >= sizeof g_path) return {};
+  std::memcpy(g_path, directory.data(), directory.size());
+  std::memcpy(g_path + directory.size(), suffix.data(), suffix.size());
+  return std::string_view(g_path, directory.size() + suffix.size());
+}
+
+}  // namespace
+
+void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) {
+  // Stale bytes of the conference before would otherwise be listed under this number.
+  std::memset(name_record, 0, kNameRecordCapacity);
+  std::memset(add_record, 0, kAddRecordSize);
+  const std::string_view directory = ArgumentText(1);
+  const FileHandle name_file = FileOpen(CnamesPath(directory, kNameFileSuffix), kOpenReadDenyNone);
+  const FileHandle add_file = FileOpen(CnamesPath(directory, kAddFileSuffix), kOpenReadDenyNone);
+
+  uint8_t header[kNameHeaderSize] = {0, 0};
+  const bool header_read = FileRead(name_file, header, kNameHeaderSize) == kNameHeaderSize;
+  const uint16_t record_size = static_cast<uint16_t>(header[0] | header[1] << 8);
+  // Exact in 32 bits for every n and record size: -2,147,450,878 to 2,147,385,347.
+  const int32_t name_position = n * static_cast<int32_t>(record_size) + 2;
+  const int32_t add_position = n * static_cast<int32_t>(kAddRecordSize);
+  const uint16_t name_wanted =
+      static_cast<uint16_t>(std::min<size_t>(record_size, kNameRecordCapacity));
+
+  bool complete = header_read && name_position >= 0 && add_position >= 0;
+  if (complete) {
+    FileSeek(name_file, kSeekFromStart, name_position);
+    complete = FileRead(name_file, name_record, name_wanted) == name_wanted;
+    FileSeek(add_file, kSeekFromStart, add_position);
+    complete = FileRead(add_file, add_record, kAddRecordSize) == kAddRecordSize && complete;
+  }
+  FileClose(name_file);
+  FileClose(add_file);
+  if (!complete) {
+    std::memset(name_record, 0, kNameRecordCapacity);
+    std::memset(add_record, 0, kAddRecordSize);
+  }
+}
+
+}  // namespace kvr

@@ -1,0 +1,18 @@
+// The fetch of one conference's two records from the CNAMES file pair.
+#pragma once
+
+#include <cstdint>
+
+namespace kvr {
+
+// A conference number; record n of both CNAMES files, counted from 0.
+using ConferenceNo = int16_t;
+
+// Reads conference n's NameRecord into name_record (room for 548 bytes; a longer record gives
+// its first 548) and its AddRecord into add_record (256 bytes), from ArgumentText(1) +
+// "\cnames.@@@" and + "\cnames.ADD", taken anew, both files opened and closed here. Both buffers
+// are all NUL afterwards unless both records were read in full: a missing file, a short header,
+// a negative n, a number past the end or a record cut short all give an empty conference.
+void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record);
+
+}  // namespace kvr

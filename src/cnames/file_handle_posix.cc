@@ -1,0 +1,112 @@
+// The handle operations on POSIX: read-only non-blocking opens, and reads with pread at the
+// position the last seek recorded, so a seek costs no system call.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "cnames/file_handle.h"
+
+namespace kvr {
+namespace {
+
+// Positions are kept here for handles below this; others seek and read the plain way.
+constexpr int kTrackedHandles = 1024;
+int64_t g_position[kTrackedHandles];
+
+char g_host_path[PATH_MAX];
+
+enum class Case { kAsGiven, kUpper, kLower };
+
+// Writes name into g_host_path with '/' for '\', the last component in the given case. Returns
+// whether that changed the last component (for the upper and lower tries), or fits (as given).
+bool HostPath(std::string_view name, Case letter_case) {
+  if (name.size() >= sizeof g_host_path) return false;
+  size_t last = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i] == '\\' ? '/' : name[i];
+    g_host_path[i] = c;
+    if (c == '/') last = i + 1;
+  }
+  g_host_path[name.size()] = '\0';
+  bool changed = letter_case == Case::kAsGiven;
+  for (size_t i = last; i < name.size(); ++i) {
+    char& c = g_host_path[i];
+    const char before = c;
+    if (letter_case == Case::kUpper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (letter_case == Case::kLower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    changed = changed || c != before;
+  }
+  return changed;
+}
+
+// Runs try_path on each spelling of name that the lookup rule allows, until one does not fail
+// with "no such file". Returns its result, or -1.
+template <typename Try>
+int Lookup(std::string_view name, Try try_path) {
+  for (Case letter_case : {Case::kAsGiven, Case::kUpper, Case::kLower}) {
+    if (!HostPath(name, letter_case)) continue;
+    const int result = try_path(g_host_path);
+    if (result >= 0 || errno != ENOENT) return result;
+  }
+  return -1;
+}
+
+}  // namespace
+
+FileHandle FileOpen(std::string_view name, uint8_t mode) {
+  if ((mode & 0x07) != 0) return kNoHandle;
+  const int fd = Lookup(name, [](const char* path) {
+    return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
+  if (fd < 0) return kNoHandle;
+  if (fd > INT16_MAX) {
+    close(fd);
+    return kNoHandle;
+  }
+  if (fd < kTrackedHandles) g_position[fd] = 0;
+  return static_cast<FileHandle>(fd);
+}
+
+uint16_t FileRead(FileHandle handle, uint8_t* buffer, uint16_t count) {
+  if (handle < 0 || count == 0) return 0;
+  ssize_t n;
+  if (handle < kTrackedHandles) {
+    if (g_position[handle] < 0) return 0;
+    do {
+      n = pread(handle, buffer, count, g_position[handle]);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) g_position[handle] += n;
+  } else {
+    do {
+      n = read(handle, buffer, count);
+    } while (n < 0 && errno == EINTR);
+  }
+  return n > 0 ? static_cast<uint16_t>(n) : 0;
+}
+
+void FileSeek(FileHandle handle, uint8_t origin, int32_t position) {
+  if (handle < 0 || origin != kSeekFromStart) return;
+  if (handle < kTrackedHandles) {
+    g_position[handle] = position;
+  } else if (position >= 0) {
+    lseek(handle, position, SEEK_SET);
+  }
+}
+
+void FileClose(FileHandle handle) {
+  if (handle >= 0) close(handle);
+}
+
+bool FileIdentify(std::string_view name, FileIdentity* identity) {
+  struct stat st;
+  if (Lookup(name, [&st](const char* path) { return stat(path, &st); }) != 0) return false;
+  identity->device = static_cast<uint64_t>(st.st_dev);
+  identity->inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+}  // namespace kvr

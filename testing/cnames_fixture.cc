@@ -1,0 +1,60 @@
+// Encodes a fixture description as the two CNAMES files.
+#include "testing/cnames_fixture.h"
+
+#include <algorithm>
+
+#include "testing/temp_dir.h"
+
+namespace kvr::testing {
+namespace {
+
+int RecordCount(const FixtureCnames& spec) {
+  if (spec.records >= 0) return spec.records;
+  int count = 0;
+  for (const FixtureConference& c : spec.conferences)
+    count = std::max(count, c.number + 1);
+  return count;
+}
+
+void Place(std::string& bytes, size_t at, const std::string& value, size_t width) {
+  for (size_t i = 0; i < width && at + i < bytes.size(); ++i) {
+    bytes[at + i] = i < value.size() ? value[i] : '\0';
+  }
+}
+
+}  // namespace
+
+std::string NameFileBytes(const FixtureCnames& spec) {
+  const size_t size = static_cast<size_t>(spec.record_size);
+  std::string bytes(2 + size * static_cast<size_t>(RecordCount(spec)), '\xEE');
+  bytes[0] = static_cast<char>(spec.record_size & 0xFF);
+  bytes[1] = static_cast<char>(spec.record_size >> 8 & 0xFF);
+  for (int n = 0; n < RecordCount(spec); ++n)
+    Place(bytes, 2 + n * size, "", std::min<size_t>(13, size));
+  for (const FixtureConference& c : spec.conferences) {
+    Place(bytes, 2 + static_cast<size_t>(c.number) * size, c.name, std::min<size_t>(13, size));
+  }
+  return bytes;
+}
+
+std::string AddFileBytes(const FixtureCnames& spec) {
+  std::string bytes(256 * static_cast<size_t>(RecordCount(spec)), '\xDD');
+  for (int n = 0; n < RecordCount(spec); ++n) {
+    bytes[n * 256 + 127] = '\0';
+    Place(bytes, n * 256 + 208, "", 48);
+  }
+  for (const FixtureConference& c : spec.conferences) {
+    const size_t at = static_cast<size_t>(c.number) * 256;
+    bytes[at + 127] = static_cast<char>(c.type);
+    Place(bytes, at + 208, c.text, 48);
+  }
+  return bytes;
+}
+
+void WriteCnames(const std::string& dir, const FixtureCnames& spec, const std::string& name_file,
+                 const std::string& add_file) {
+  WriteFile(dir + "/" + name_file, NameFileBytes(spec));
+  WriteFile(dir + "/" + add_file, AddFileBytes(spec));
+}
+
+}  // namespace kvr::testing

@@ -1,0 +1,32 @@
+// Builds CNAMES file pairs for tests from a readable description.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kvr::testing {
+
+struct FixtureConference {
+  int number;
+  std::string name;  // ConfName: its first 13 bytes, NUL-padded
+  int type;          // ConfType
+  std::string text;  // AddText: its first 48 bytes, NUL-padded
+};
+
+struct FixtureCnames {
+  int record_size = 548;  // NameRecordSize, written in the header
+  int records = -1;       // records in each file; -1: one past the highest number given
+  std::vector<FixtureConference> conferences;
+};
+
+// The bytes of cnames.@@@ and cnames.ADD for the description. Bytes no report reads are filled
+// with non-NUL filler so that a fetch taking them for a name or a text shows.
+std::string NameFileBytes(const FixtureCnames& spec);
+std::string AddFileBytes(const FixtureCnames& spec);
+
+// Writes both files into dir under the given names.
+void WriteCnames(const std::string& dir, const FixtureCnames& spec,
+                 const std::string& name_file = "cnames.@@@",
+                 const std::string& add_file = "cnames.ADD");
+
+}  // namespace kvr::testing
