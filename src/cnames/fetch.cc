@@ -4,6 +4,7 @@
 #include <limits.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 
 #include "cnames/file_handle.h"
@@ -56,6 +57,15 @@ void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) 
     std::memset(name_record, 0, kNameRecordCapacity);
     std::memset(add_record, 0, kAddRecordSize);
   }
+}
+
+int CnamesIdentities(FileIdentity* identities) {
+  const std::string_view directory = ArgumentText(1);
+  int found = 0;
+  for (std::string_view suffix : {std::string_view(kNameFileSuffix), std::string_view(kAddFileSuffix)}) {
+    if (FileIdentify(CnamesPath(directory, suffix), &identities[found])) ++found;
+  }
+  return found;
 }
 
 }  // namespace kvr

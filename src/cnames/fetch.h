@@ -3,10 +3,18 @@
 
 #include <cstdint>
 
+#include "runtime/host_file.h"
+
 namespace kvr {
 
 // A conference number; record n of both CNAMES files, counted from 0.
 using ConferenceNo = int16_t;
+
+// The low 16 bits of a number read as a two's-complement ConferenceNo (65537 gives 1, 40000
+// gives -25536).
+inline ConferenceNo ToConferenceNo(int32_t value) {
+  return static_cast<ConferenceNo>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
+}
 
 // Reads conference n's NameRecord into name_record (room for 548 bytes; a longer record gives
 // its first 548) and its AddRecord into add_record (256 bytes), from ArgumentText(1) +
@@ -14,5 +22,9 @@ using ConferenceNo = int16_t;
 // are all NUL afterwards unless both records were read in full: a missing file, a short header,
 // a negative n, a number past the end or a record cut short all give an empty conference.
 void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record);
+
+// Writes into identities the files the fetch would open now, by the same lookup; returns how
+// many exist (0 to 2). The output file must never be one of them.
+int CnamesIdentities(FileIdentity* identities);
 
 }  // namespace kvr

@@ -1,0 +1,53 @@
+// The usage screen's text and colours.
+#include "driver/usage.h"
+
+#include "console/console.h"
+#include "runtime/arguments.h"
+#include "runtime/program_end.h"
+
+namespace kvr {
+namespace {
+
+constexpr int kArgumentsNeeded = 5;
+constexpr uint8_t kLabelColor = 10;
+constexpr uint8_t kSyntaxColor = 15;
+constexpr uint8_t kTextColor = 2;
+
+constexpr const char* kUsageLines[] = {
+    "",
+    "   where <path>     location of CNAMES files, no trailing slash            ",
+    "         <start>    conference number to start on                          ",
+    "         <stop>     conference number to stop on                           ",
+    "         <command>  what process to perform:                               ",
+    "                                                                           ",
+    "                       0   List local conferences                          ",
+    "                       1   List InterNet E-Mail                            ",
+    "                       2   List InterNet JunkMail                          ",
+    "                       3   List Moderated NewsGroups                       ",
+    "                       4   List Open NewsGroups                            ",
+    "                       5   List FTSC Echos                                 ",
+    "                       A   List ALL Conferences                            ",
+    "                       D   Dump CNAMES to text file                        ",
+    "                                                                           ",
+    "         <outfile>  output file name                                       ",
+    "",
+};
+
+}  // namespace
+
+void ShowUsage() {
+  SetTextColor(kLabelColor);
+  ConsoleWrite("Syntax: ");
+  SetTextColor(kSyntaxColor);
+  ConsoleWriteLine("     KVR_DMP <path> <start> <stop> <command> <outfile> ");
+  SetTextColor(kTextColor);
+  for (const char* line : kUsageLines) ConsoleWriteLine(line);
+}
+
+void CheckSyntax() {
+  if (ArgumentCount() >= kArgumentsNeeded) return;
+  ShowUsage();
+  EndProgram(kExitUsage);
+}
+
+}  // namespace kvr

@@ -1,0 +1,25 @@
+// The full dump: conferences 1 to the <start> number as numbered lines, to the screen and the
+// output file.
+#pragma once
+
+#include <cstddef>
+
+#include "cnames/fetch.h"
+#include "reports/listing_line.h"
+
+namespace kvr {
+
+inline constexpr int kMaxDumpLine = 6 + 1 + kMaxListingLine;
+
+// Writes into out (room for kMaxDumpLine bytes) n in the counter field, a space and the line;
+// returns the length in bytes.
+size_t BuildDumpLine(ConferenceNo n, const ListingLine& line, char* out);
+
+// Creates the output file ArgumentText(5); for each number 1 up to the low 16 bits of
+// ParseNumber(ArgumentText(2)) (none when below 1): a conference with a non-empty line shows and
+// is written as its dump line, any other shows in the counter at the start of the row; in the
+// colour already set. Closes the file. A failing file operation ends the program with the
+// run-time error report.
+void DumpConferences();
+
+}  // namespace kvr

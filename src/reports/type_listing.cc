@@ -1,0 +1,58 @@
+// The typed range listing's loop.
+#include "reports/type_listing.h"
+
+#include "cnames/record_format.h"
+#include "console/console.h"
+#include "reports/counter_field.h"
+#include "reports/output_file.h"
+#include "runtime/program_end.h"
+
+namespace kvr {
+namespace {
+
+constexpr uint16_t kSegment = 0x0041;
+constexpr CodeLocation kCreateAt = {kSegment, 0x0010};
+constexpr CodeLocation kWriteAt = {kSegment, 0x0020};
+constexpr CodeLocation kCloseAt = {kSegment, 0x0030};
+
+constexpr uint8_t kNumberColor = 15;
+constexpr uint8_t kCounterColor = 11;
+
+}  // namespace
+
+ConferenceNo StartNo = 0;
+ConferenceNo StopNo = 0;
+
+void ListConferences(const char* name, uint8_t type_filter) {
+  CreateOutputFile(name, kCreateAt);
+  if (StartNo > StopNo) EndProgram(kExitEmptyRange);
+  const ConferenceNo last = StopNo;
+  // Console writes never fail, so only the file's operations are followed by the I/O test.
+  char field[kCounterFieldWidth + 1];
+  field[kCounterFieldWidth] = ' ';
+  for (int n = StartNo;; ++n) {
+    FetchConference(static_cast<ConferenceNo>(n), NameRecord, AddRecord);
+    const ListingLine line = BuildListingLine();
+    const uint8_t conf_type = AddRecord[kConfTypeOffset];
+    FormatCounterField(static_cast<ConferenceNo>(n), field);
+    if (IsListed(line, conf_type, type_filter)) {
+      SetTextColor(kNumberColor);
+      ConsoleWrite({field, kCounterFieldWidth + 1});
+      SetTextColor(ListingColor(conf_type));
+      ConsoleWriteLine(line.View());
+      TextWrite(OutputFile, line.View());
+      TextWriteLineEnd(OutputFile);
+      IoCheck(kWriteAt);
+    } else {
+      MoveCursor(1, CursorRow());
+      SetTextColor(kCounterColor);
+      ConsoleWrite({field, kCounterFieldWidth});
+      MoveCursor(1, CursorRow());
+    }
+    if (n == last) break;
+  }
+  TextClose(OutputFile);
+  IoCheck(kCloseAt);
+}
+
+}  // namespace kvr
