@@ -4,8 +4,8 @@
 #include <limits.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "cnames/file_handle.h"
 #include "cnames/record_format.h"
@@ -62,7 +62,8 @@ void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) 
 int CnamesIdentities(FileIdentity* identities) {
   const std::string_view directory = ArgumentText(1);
   int found = 0;
-  for (std::string_view suffix : {std::string_view(kNameFileSuffix), std::string_view(kAddFileSuffix)}) {
+  for (std::string_view suffix :
+       {std::string_view(kNameFileSuffix), std::string_view(kAddFileSuffix)}) {
     if (FileIdentify(CnamesPath(directory, suffix), &identities[found])) ++found;
   }
   return found;

@@ -180,5 +180,17 @@ TEST_F(FetchConferenceTest, HighestNumberWithLargestRecordsReadsAtTheExactOffset
   EXPECT_EQ(Text(), Padded("last", 48));
 }
 
+TEST(ToConferenceNo, KeepsTheLow16Bits) {
+  struct Case {
+    int32_t value;
+    int n;
+  } const cases[] = {{65537, 1},      {40000, -25536}, {-1, -1}, {65535, -1},
+                     {32768, -32768}, {INT32_MIN, 0},  {-5, -5}, {0x7FFF, 32767}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(ToConferenceNo(c.value), c.n);
+  }
+}
+
 }  // namespace
 }  // namespace kvr

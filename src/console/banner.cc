@@ -26,13 +26,16 @@ struct Image {
 
   constexpr void Ch(int row, int col, uint8_t c) { bytes[((row - 1) * kCols + col - 1) * 2] = c; }
   constexpr void Attr(int row, int from, int to, uint8_t a) {
-    for (int col = from; col <= to; ++col) bytes[((row - 1) * kCols + col - 1) * 2 + 1] = a;
+    for (int col = from; col <= to; ++col)
+      bytes[((row - 1) * kCols + col - 1) * 2 + 1] = a;
   }
   constexpr void Line(int row, int from, int to, uint8_t c) {
-    for (int col = from; col <= to; ++col) Ch(row, col, c);
+    for (int col = from; col <= to; ++col)
+      Ch(row, col, c);
   }
   constexpr void Text(int row, int col, const char* text) {
-    for (; *text != '\0'; ++text) Ch(row, col++, static_cast<uint8_t>(*text));
+    for (; *text != '\0'; ++text)
+      Ch(row, col++, static_cast<uint8_t>(*text));
   }
   // A large box's top or bottom edge row.
   constexpr void Edge(int row, uint8_t left, uint8_t right, bool top) {
@@ -49,7 +52,8 @@ struct Image {
   }
   // A row of the three small boxes' sides (rows 6 to 8).
   constexpr void Sides(int row) {
-    for (int col : {1, 3, 5, 7, 72, 74, 76, 78}) Ch(row, col, kVertical);
+    for (int col : {1, 3, 5, 7, 72, 74, 76, 78})
+      Ch(row, col, kVertical);
     Attr(row, 1, 2, kDarkEdge);
     Attr(row, 3, 4, kInnerDark);
     Attr(row, 5, 6, kInnerLight);
@@ -98,7 +102,8 @@ constexpr Image MakeBanner() {
   im.Attr(5, 76, 77, kInnerLight);
   im.Attr(5, 78, 78, kLightEdge);
 
-  for (int row = 6; row <= 8; ++row) im.Sides(row);
+  for (int row = 6; row <= 8; ++row)
+    im.Sides(row);
   im.Ch(7, 21, 'v');
   im.Text(7, 33, kNoticeLeft);
   im.Text(7, 47, kNoticeRight);
@@ -144,7 +149,8 @@ constinit const std::array<uint8_t, kBannerBytes> BannerImage = MakeBanner().byt
 
 void ShowBanner() {
   ClearScreen();
-  for (int i = 0; i < kLineEndsToBottom; ++i) ConsoleWriteLine("");
+  for (int i = 0; i < kLineEndsToBottom; ++i)
+    ConsoleWriteLine("");
   const uint8_t bottom = static_cast<uint8_t>(CursorRow());
   SetTextBackground(0);
   PutScreenCells(BannerImage.data(), BannerImage.size());

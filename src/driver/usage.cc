@@ -41,7 +41,8 @@ void ShowUsage() {
   SetTextColor(kSyntaxColor);
   ConsoleWriteLine("     KVR_DMP <path> <start> <stop> <command> <outfile> ");
   SetTextColor(kTextColor);
-  for (const char* line : kUsageLines) ConsoleWriteLine(line);
+  for (const char* line : kUsageLines)
+    ConsoleWriteLine(line);
 }
 
 void CheckSyntax() {

@@ -11,7 +11,8 @@ void FormatCounterField(ConferenceNo n, char* out) {
     value /= 10;
   } while (value > 0);
   if (n < 0) out[--at] = '-';
-  while (at > 0) out[--at] = ' ';
+  while (at > 0)
+    out[--at] = ' ';
 }
 
 }  // namespace kvr

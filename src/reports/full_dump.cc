@@ -36,7 +36,8 @@ void DumpConferences() {
     FetchConference(static_cast<ConferenceNo>(n), NameRecord, AddRecord);
     const ListingLine line = BuildListingLine();
     if (!line.Empty()) {
-      const std::string_view text(dump_line, BuildDumpLine(static_cast<ConferenceNo>(n), line, dump_line));
+      const std::string_view text(dump_line,
+                                  BuildDumpLine(static_cast<ConferenceNo>(n), line, dump_line));
       ConsoleWriteLine(text);
       TextWrite(OutputFile, text);
       TextWriteLineEnd(OutputFile);

@@ -22,6 +22,8 @@ ListingLine ListingLineOf(const uint8_t* name_record, const uint8_t* add_record)
   return line;
 }
 
-ListingLine BuildListingLine() { return ListingLineOf(NameRecord, AddRecord); }
+ListingLine BuildListingLine() {
+  return ListingLineOf(NameRecord, AddRecord);
+}
 
 }  // namespace kvr

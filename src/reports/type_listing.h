@@ -18,7 +18,9 @@ inline constexpr uint8_t AllTypes = 9;
 
 // The colour a conference of conf_type is listed in: (conf_type + 9) cut to 8 bits, as
 // SetTextColor takes it (16 and above blink).
-inline uint8_t ListingColor(uint8_t conf_type) { return static_cast<uint8_t>(conf_type + 9); }
+inline uint8_t ListingColor(uint8_t conf_type) {
+  return static_cast<uint8_t>(conf_type + 9);
+}
 
 // Whether a conference is listed: its line is not empty and its type matches, or the filter is
 // AllTypes.

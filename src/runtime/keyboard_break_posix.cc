@@ -22,7 +22,10 @@ void OnEndingSignal(int sig) {
   raise(sig);
 }
 
+// A signal ignored when the program started (nohup, a background job) stays ignored.
 void Handle(int sig, void (*handler)(int), int flags) {
+  struct sigaction current = {};
+  if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = flags;

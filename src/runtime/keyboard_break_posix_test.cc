@@ -38,6 +38,18 @@ TEST(KeyboardBreakDeathTest, EndingSignalsRestoreThenKill) {
   }
 }
 
+TEST(KeyboardBreakDeathTest, SignalsIgnoredAtStartStayIgnored) {
+  EXPECT_EXIT(
+      {
+        signal(SIGHUP, SIG_IGN);
+        InstallSignalHandling();
+        SetSignalRestorer(SayRestored);
+        raise(SIGHUP);
+        _exit(6);
+      },
+      testing::ExitedWithCode(6), "");
+}
+
 TEST(KeyboardBreakDeathTest, ClosedPipeIsAFailedWriteNotADeath) {
   EXPECT_EXIT(
       {

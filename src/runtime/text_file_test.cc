@@ -1,7 +1,9 @@
 #include "runtime/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -74,6 +76,22 @@ TEST_F(TextFileTest, CreationFailuresGiveDosNumbers) {
     EXPECT_EQ(IoResult(), c.error);
     EXPECT_EQ(g_file.fd, -1);
   }
+}
+
+// Ends the process with the error number of a creation that finds no free file handle.
+[[noreturn]] void CreateWithNoFreeHandle(const std::string& name) {
+  struct rlimit limit = {};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = 3;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  for (int fd = 3; fd < 1024; ++fd)
+    close(fd);
+  TextRewrite(g_file, name.c_str(), nullptr, 0);
+  _exit(IoResult());
+}
+
+TEST_F(TextFileTest, NoFreeFileHandleIsErrorFour) {
+  EXPECT_EXIT(CreateWithNoFreeHandle(dir_.Path("out.txt")), ::testing::ExitedWithCode(4), "");
 }
 
 TEST_F(TextFileTest, KeptFileIsRefusedAndLeftUntouched) {

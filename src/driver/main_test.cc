@@ -1,0 +1,292 @@
+// The real program, run as a user runs it: headless on fixture files, and in tmux panes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "console/banner.h"
+#include "console/console.h"
+#include "console/terminal_draw.h"
+#include "testing/cnames_fixture.h"
+#include "testing/run_binary.h"
+#include "testing/temp_dir.h"
+#include "testing/tmux_pane.h"
+
+namespace kvr {
+namespace {
+
+using kvr::testing::BinaryRun;
+using kvr::testing::FileExists;
+using kvr::testing::FixtureCnames;
+using kvr::testing::ReadFile;
+using kvr::testing::RunHeadless;
+using kvr::testing::TempDir;
+using kvr::testing::TerminalEmulator;
+using kvr::testing::TmuxPane;
+
+const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
+
+// The sample's lines for conferences 1 to 40, as the listing writes them.
+std::string SampleListing(const std::string& types) {
+  const std::string all = ReadFile(kSample + "/expected-listing.txt");
+  if (types == "A") return all;
+  std::string picked;
+  size_t at = 0;
+  const std::string types_file = ReadFile(kSample + "/expected-types.txt");
+  for (size_t line = 0; at < all.size(); ++line) {
+    const size_t end = all.find("\r\n", at) + 2;
+    if (types_file[line] == types[0]) picked += all.substr(at, end - at);
+    at = end;
+  }
+  return picked;
+}
+
+class Headless : public ::testing::Test {
+ protected:
+  BinaryRun Run(const std::vector<std::string>& args) { return RunHeadless(args, {dir_.path}); }
+  TempDir dir_;
+  std::string out_ = dir_.Path("out.txt");
+};
+
+TEST_F(Headless, FewerThanFiveArgumentsShowUsageAndExitOne) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {kSample, "1", "40", "A"}, {kSample, "", "1", "40", "A"}}) {
+    SCOPED_TRACE(args.size());
+    const BinaryRun run = Run(args);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_FALSE(FileExists(out_));
+}
+
+TEST_F(Headless, ListsTheSampleIntoTheOutputFile) {
+  const BinaryRun run = Run({kSample, "1", "40", "A", out_});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFile(out_), SampleListing("A"));
+}
+
+TEST_F(Headless, CommandsAreCaseBlindAndOnlyTheirFirstCharacterCounts) {
+  struct Case {
+    std::string command;
+    std::string listing;  // "" for the dump
+  } const cases[] = {{"a", "A"}, {"all", "A"}, {"3abc", "3"}, {"0", "0"}, {"5", "5"}, {"1", "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const BinaryRun run = Run({kSample, "1", "40", c.command, out_, "ignored", "too"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ReadFile(out_), SampleListing(c.listing));
+  }
+}
+
+TEST_F(Headless, DumpNumbersConferencesOneToStart) {
+  for (const char* command : {"D", "d", "Dump"}) {
+    SCOPED_TRACE(command);
+    const BinaryRun run = Run({kSample, "3", "1", command, out_});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ReadFile(out_),
+              "     1 MAIN         Main board: news and announcements\r\n"
+              "     2 SYSOP        Talk to the sysops\r\n"
+              "     3 CHATTER      General chatter, anything goes\r\n");
+  }
+  EXPECT_EQ(Run({kSample, "$7FFF", "0", "D", out_}).exit_status, 0);
+  const std::string all = ReadFile(out_);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 30);
+}
+
+TEST_F(Headless, OtherCommandsAreUnknownAndCreateNoFile) {
+  for (const char* command : {"6", "9", "$", "-", "x", "+3"}) {
+    SCOPED_TRACE(command);
+    const BinaryRun run = Run({kSample, "1", "40", command, out_});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(FileExists(out_));
+  }
+}
+
+TEST_F(Headless, StartAboveStopLeavesAnEmptyFileAndExitsOne) {
+  const BinaryRun run = Run({kSample, "5", "4", "A", out_});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(FileExists(out_));
+  EXPECT_EQ(ReadFile(out_), "");
+}
+
+TEST_F(Headless, OutputFailuresEndWithTheRunTimeErrorReport) {
+  mkdir(dir_.Path("sub").c_str(), 0755);
+  struct Case {
+    std::string outfile;
+    std::string command;
+    int status;
+    std::string report;
+  } const cases[] = {
+      {dir_.Path("missing/out.txt"), "A", 3, "Runtime error 003 at 0041:0010.\r\n"},
+      {dir_.Path("sub"), "A", 5, "Runtime error 005 at 0041:0010.\r\n"},
+      {"/dev/full", "A", 101, "Runtime error 101 at 0041:0030.\r\n"},
+      {dir_.Path("missing/out.txt"), "D", 3, "Runtime error 003 at 0042:0010.\r\n"},
+      {"/dev/full", "D", 101, "Runtime error 101 at 0042:0030.\r\n"},
+      {kSample + "/cnames.@@@", "A", 5, "Runtime error 005 at 0041:0010.\r\n"},
+      {kSample + "/../sample/cnames.ADD", "D", 5, "Runtime error 005 at 0042:0010.\r\n"},
+  };
+  const std::string sample_names = ReadFile(kSample + "/cnames.@@@");
+  const std::string sample_adds = ReadFile(kSample + "/cnames.ADD");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outfile + " " + c.command);
+    const BinaryRun run = Run({kSample, "1", "40", c.command, c.outfile});
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(run.out, c.report);
+    EXPECT_EQ(run.err.rfind("kvr_dmp: " + c.outfile + ": ", 0), 0u) << run.err;
+  }
+  EXPECT_EQ(ReadFile(kSample + "/cnames.@@@"), sample_names);
+  EXPECT_EQ(ReadFile(kSample + "/cnames.ADD"), sample_adds);
+}
+
+TEST_F(Headless, PathsWithBlanksAndLongOutputNamesAreUsedWhole) {
+  const std::string spaced = dir_.Path("my host");
+  mkdir(spaced.c_str(), 0755);
+  testing::WriteCnames(spaced, {548, -1, {{1, "HELLO", 0, " world"}}}, "CNAMES.@@@", "CNAMES.ADD");
+  const std::string long_name = dir_.Path(std::string(120, 'o') + ".txt");
+  const BinaryRun run = Run({spaced, "1", "1", "0", long_name});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(ReadFile(long_name), "HELLO world\r\n");
+}
+
+// --- On a real terminal -------------------------------------------------------------------
+
+class OnTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  // Runs the program in a cols x rows pane and waits for it to end; the screen stays as it left it.
+  std::unique_ptr<TmuxPane> Start(int cols, int rows, const std::string& args) {
+    const std::string command = "cd '" + dir_.path + "' && '" KVR_BINARY "' " + args +
+                                " >stdout 2>stderr; echo $? >rc.new; mv rc.new rc; exec sleep 600";
+    auto pane = std::make_unique<TmuxPane>(cols, rows, command);
+    EXPECT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
+    return pane;
+  }
+  int ExitStatus() { return std::stoi(ReadFile(dir_.Path("rc"))); }
+
+  // The banner and row 12 as the console paints them, held against the pane, by look.
+  static void ExpectBanner(const TerminalEmulator& t, int cols) {
+    ConsoleStartInMemory(cols, 25, nullptr);
+    ShowBanner();
+    const Screen& s = ConsoleScreen();
+    for (int y = 1; y <= 12; ++y) {
+      for (int x = 1; x <= std::min(cols, 80); ++x) {
+        const Cell want = CellAt(s, x, y);
+        const Cell got = t.cells[static_cast<size_t>((y - 1) * t.cols + x - 1)];
+        ASSERT_TRUE(SameLook(want, got))
+            << "column " << x << " row " << y << ": want " << int(want.ch) << "/" << int(want.attr)
+            << ", got " << int(got.ch) << "/" << int(got.attr);
+      }
+    }
+  }
+  static std::string Row(const TerminalEmulator& t, int y, int from = 1, int to = 80) {
+    std::string text;
+    for (int x = from; x <= to; ++x)
+      text += static_cast<char>(t.cells[static_cast<size_t>((y - 1) * t.cols + x - 1)].ch);
+    return text;
+  }
+  static uint8_t Attr(const TerminalEmulator& t, int x, int y) {
+    return t.cells[static_cast<size_t>((y - 1) * t.cols + x - 1)].attr;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(OnTerminal, UsageOnTwentyFiveRowsEndsShowingItsTail) {
+  auto pane = Start(80, 25, "");
+  EXPECT_EQ(ExitStatus(), 1);
+  const TerminalEmulator t = pane->Capture();
+  ExpectBanner(t, 80);
+  EXPECT_EQ(Row(t, 13), std::string(80, ' '));
+  EXPECT_EQ(Row(t, 14, 1, 75),
+            "                       0   List local conferences                          ");
+  EXPECT_EQ(Attr(t, 30, 14), 0x02);
+  EXPECT_EQ(Row(t, 23, 1, 30), "         <outfile>  output fil");
+  EXPECT_EQ(t.x, 1);
+  EXPECT_EQ(t.y, 25);
+  EXPECT_EQ(ReadFile(dir_.Path("stdout")), "");
+}
+
+TEST_F(OnTerminal, UsageOnTallerScreensStaysWhole) {
+  for (int rows : {43, 50}) {
+    SCOPED_TRACE(rows);
+    auto pane = Start(80, rows, "");
+    const TerminalEmulator t = pane->Capture();
+    ExpectBanner(t, 80);
+    EXPECT_EQ(Row(t, 13, 1, 16), "Syntax:      KVR");
+    EXPECT_EQ(Attr(t, 1, 13), 0x0A);
+    EXPECT_EQ(Attr(t, 14, 13), 0x0F);
+    EXPECT_EQ(Row(t, 29, 1, 18), "         <outfile>");
+    EXPECT_EQ(t.y, 31);
+    unlink(dir_.Path("rc").c_str());
+  }
+}
+
+TEST_F(OnTerminal, ListingScrollsUnderTheBannerInItsColours) {
+  auto pane = Start(80, 25, "'" + kSample + "' 1 40 A out.txt");
+  EXPECT_EQ(ExitStatus(), 0);
+  const TerminalEmulator t = pane->Capture();
+  ExpectBanner(t, 80);
+  EXPECT_EQ(Row(t, 24, 1, 47), "    36 NEWUSERS     Questions from new callers ");
+  EXPECT_EQ(Row(t, 23, 1, 30), "    34 alt.folklore.Open: comp");
+  EXPECT_EQ(Attr(t, 5, 24), 0x0F);          // the number in white
+  EXPECT_EQ(Attr(t, 8, 24), 0x09);          // a local conference in light blue
+  EXPECT_EQ(Attr(t, 8, 23), 0x0D);          // an open newsgroup in light magenta
+  EXPECT_EQ(Row(t, 25, 1, 8), "    40  ");  // the counter of the last number passed over
+  EXPECT_EQ(Attr(t, 5, 25), 0x0B);
+  EXPECT_EQ(t.x, 1);
+  EXPECT_EQ(t.y, 25);
+  EXPECT_EQ(ReadFile(dir_.Path("out.txt")), SampleListing("A"));
+}
+
+TEST_F(OnTerminal, DumpShowsNumberedLinesInLightRed) {
+  auto pane = Start(80, 25, "'" + kSample + "' 36 0 D out.txt");
+  EXPECT_EQ(ExitStatus(), 0);
+  const TerminalEmulator t = pane->Capture();
+  ExpectBanner(t, 80);
+  EXPECT_EQ(Row(t, 24, 1, 47), "    36 NEWUSERS     Questions from new callers ");
+  for (int x = 1; x <= 46; ++x)
+    EXPECT_EQ(Attr(t, x, 24) & 0x8F, 0x0C) << x;
+  EXPECT_EQ(t.y, 25);
+}
+
+TEST_F(OnTerminal, WideAndTallScreenEndsTheWindowAtRowSixtyOne) {
+  auto pane = Start(100, 70, "'" + kSample + "' 1 40 A out.txt");
+  const TerminalEmulator t = pane->Capture();
+  ExpectBanner(t, 100);
+  EXPECT_EQ(Row(t, 13, 1, 54), "     1 MAIN         Main board: news and announcements");
+  EXPECT_EQ(Row(t, 43, 1, 8), "    40  ");
+  for (int y = 62; y <= 70; ++y)
+    EXPECT_EQ(Row(t, y, 1, 100), std::string(100, ' ')) << y;
+  for (int y = 1; y <= 61; ++y)
+    EXPECT_EQ(Row(t, y, 81, 100), std::string(20, ' ')) << y;
+}
+
+TEST_F(OnTerminal, NarrowScreenRefusesTheWindowAndWritesOverTheBanner) {
+  auto pane = Start(70, 25, "");
+  EXPECT_EQ(ExitStatus(), 1);
+  const TerminalEmulator t = pane->Capture();
+  // The window is the whole screen: the wrapped usage lines scroll the banner away.
+  EXPECT_EQ(Row(t, 22, 1, 18), "         <outfile>");
+  EXPECT_EQ(Row(t, 23, 1, 70), std::string(70, ' '));
+  EXPECT_EQ(t.y, 25);
+}
+
+TEST_F(OnTerminal, HeadlessRunWritesTheSameFileAndStatus) {
+  auto pane = Start(80, 25, "'" + kSample + "' 1 40 3 out.txt");
+  const int status = ExitStatus();
+  const std::string on_terminal = ReadFile(dir_.Path("out.txt"));
+  const BinaryRun headless = RunHeadless({kSample, "1", "40", "3", dir_.Path("out2.txt")});
+  EXPECT_EQ(headless.exit_status, status);
+  EXPECT_EQ(ReadFile(dir_.Path("out2.txt")), on_terminal);
+  EXPECT_FALSE(on_terminal.empty());
+}
+
+}  // namespace
+}  // namespace kvr

@@ -1,0 +1,25 @@
+// Runs the real program for a test and collects what it did.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kvr::testing {
+
+struct BinaryRun {
+  int exit_status = -1;  // -1 when it did not exit normally
+  int signal = 0;        // the signal that ended it, 0 when none
+  std::string out;       // standard output
+  std::string err;       // standard error
+};
+
+struct RunOptions {
+  std::string cwd;          // where it runs; empty: here
+  int max_open_files = -1;  // RLIMIT_NOFILE for the run; -1: unchanged
+};
+
+// Runs the program with args (after its name) in a session of its own, so it has no controlling
+// terminal, with standard input from /dev/null.
+BinaryRun RunHeadless(const std::vector<std::string>& args, const RunOptions& options = {});
+
+}  // namespace kvr::testing

@@ -1,0 +1,36 @@
+// A real terminal for tests: a tmux pane of a given size running one shell command.
+#pragma once
+
+#include <string>
+
+#include "testing/terminal_emulator.h"
+
+namespace kvr::testing {
+
+// Whether tmux can be used here.
+bool TmuxAvailable();
+
+struct TmuxPane {
+  // Starts a tmux server of its own with one pane of cols x rows running command under sh.
+  TmuxPane(int cols, int rows, const std::string& command);
+  ~TmuxPane();
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  // Runs a tmux command against this server; returns what it printed.
+  std::string Tmux(const std::string& arguments) const;
+
+  // The pane's cells (glyphs and colours, from capture-pane -e) and its cursor.
+  TerminalEmulator Capture() const;
+
+  // The pane's rows as plain text, one line each.
+  std::string CaptureText() const;
+
+  // Waits until path exists (up to seconds); false on time-out.
+  static bool WaitForFile(const std::string& path, double seconds);
+
+  std::string socket;
+  int cols, rows;
+};
+
+}  // namespace kvr::testing

@@ -1,0 +1,85 @@
+// Drives tmux through its command line.
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <sstream>
+
+#include "testing/tmux_pane.h"
+
+namespace kvr::testing {
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s)
+    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string RunShell(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+}  // namespace
+
+bool TmuxAvailable() {
+  return system("tmux -V >/dev/null 2>&1") == 0;
+}
+
+TmuxPane::TmuxPane(int c, int r, const std::string& command) : cols(c), rows(r) {
+  static std::atomic<int> counter{0};
+  socket = "kvr_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+  Tmux("-u -f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
+       std::to_string(rows) + " " + Quote(command));
+  Tmux("set -g status off");
+}
+
+TmuxPane::~TmuxPane() {
+  Tmux("kill-server");
+}
+
+std::string TmuxPane::Tmux(const std::string& arguments) const {
+  return RunShell("tmux -L " + socket + " " + arguments + " 2>/dev/null");
+}
+
+TerminalEmulator TmuxPane::Capture() const {
+  TerminalEmulator terminal(cols, rows);
+  std::istringstream lines(Tmux("capture-pane -p -e -t t"));
+  std::string line;
+  for (int row = 1; row <= rows && std::getline(lines, line); ++row) {
+    // The colours carry over from one captured row to the next.
+    terminal.Feed("\x1b[" + std::to_string(row) + "H" + line);
+  }
+  std::istringstream cursor(Tmux("display -p -t t '#{cursor_x} #{cursor_y}'"));
+  cursor >> terminal.x >> terminal.y;
+  ++terminal.x;
+  ++terminal.y;
+  terminal.pending_wrap = false;
+  terminal.Feed("\x1b[0m");
+  return terminal;
+}
+
+std::string TmuxPane::CaptureText() const {
+  return Tmux("capture-pane -p -t t");
+}
+
+bool TmuxPane::WaitForFile(const std::string& path, double seconds) {
+  for (int waited = 0; waited < seconds * 100; ++waited) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+}  // namespace kvr::testing
