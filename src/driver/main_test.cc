@@ -1,6 +1,8 @@
 // The real program, run as a user runs it: headless on fixture files, and in tmux panes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -170,6 +172,37 @@ class OnTerminal : public ::testing::Test {
   }
   int ExitStatus() { return std::stoi(ReadFile(dir_.Path("rc"))); }
 
+  // Starts a long listing of 32767 conferences with the shell surviving a Ctrl-C; returns once
+  // the program draws.
+  std::unique_ptr<TmuxPane> StartLongRun(const std::string& command) {
+    FixtureCnames big;
+    for (int n = 1; n <= 32767; ++n)
+      big.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, " text"});
+    testing::WriteCnames(dir_.path, big);
+    const std::string shell = "trap : INT; cd '" + dir_.path + "' && '" KVR_BINARY "' . 1 32767 " +
+                              command +
+                              " out.txt; echo $? >rc.new; stty -a >stty.txt; mv rc.new rc; until [ "
+                              "-f go ]; do sleep 0.05; done; seq 1 40; exec sleep 600";
+    auto pane = std::make_unique<TmuxPane>(80, 25, shell);
+    for (int i = 0; i < 500 && pane->CaptureText().find("CONF") == std::string::npos; ++i)
+      usleep(10000);
+    return pane;
+  }
+
+  // After the program ended: echo on, no scroll region left (the whole pane scrolled), colours
+  // reset.
+  void ExpectTerminalGivenBack(const TmuxPane& pane) {
+    testing::WriteFile(dir_.Path("go"), "");
+    const std::string stty = ReadFile(dir_.Path("stty.txt"));
+    EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+    for (int i = 0; i < 200 && pane.CaptureText().find("\n40\n") == std::string::npos; ++i)
+      usleep(10000);
+    const TerminalEmulator t = pane.Capture();
+    EXPECT_EQ(Row(t, 24, 1, 3), "40 ");
+    EXPECT_EQ(Attr(t, 1, 24), 0x07);
+    EXPECT_EQ(Row(t, 1, 1, 3), "17 ") << "rows 1 to 12 did not scroll";
+  }
+
   // The banner and row 12 as the console paints them, held against the pane, by look.
   static void ExpectBanner(const TerminalEmulator& t, int cols) {
     ConsoleStartInMemory(cols, 25, nullptr);
@@ -276,6 +309,42 @@ TEST_F(OnTerminal, NarrowScreenRefusesTheWindowAndWritesOverTheBanner) {
   EXPECT_EQ(Row(t, 22, 1, 18), "         <outfile>");
   EXPECT_EQ(Row(t, 23, 1, 70), std::string(70, ' '));
   EXPECT_EQ(t.y, 25);
+}
+
+TEST_F(OnTerminal, CtrlCEndsWithStatus255AndWholeLinesInTheFile) {
+  auto pane = StartLongRun("A");
+  pane->Tmux("send-keys -t t C-c");
+  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
+  ASSERT_EQ(ExitStatus(), 255) << "the run ended before the break";
+  const std::string text = pane->CaptureText();
+  EXPECT_NE(text.find("^C"), std::string::npos) << text;
+  const std::string out = ReadFile(dir_.Path("out.txt"));
+  ASSERT_FALSE(out.empty());
+  ASSERT_EQ(out.substr(out.size() - 2), "\r\n");
+  size_t lines = 0;
+  for (size_t at = 0; at < out.size(); ++lines) {
+    const size_t end = out.find("\r\n", at);
+    EXPECT_EQ(out.substr(at, end - at), "CONF" + std::to_string(lines + 1) + " text");
+    at = end + 2;
+  }
+  EXPECT_LT(lines, 32767u);
+  ExpectTerminalGivenBack(*pane);
+}
+
+TEST_F(OnTerminal, EndingSignalsGiveTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    unlink(dir_.Path("rc").c_str());
+    unlink(dir_.Path("go").c_str());
+    auto pane = StartLongRun("A");
+    const std::string shell_pid = pane->Tmux("display -p -t t '#{pane_pid}'");
+    const std::string kill =
+        "pkill -" + std::to_string(sig) + " -P " + shell_pid.substr(0, shell_pid.find('\n'));
+    ASSERT_EQ(system(kill.c_str()), 0);
+    ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
+    EXPECT_EQ(ExitStatus(), 128 + sig);
+    ExpectTerminalGivenBack(*pane);
+  }
 }
 
 TEST_F(OnTerminal, HeadlessRunWritesTheSameFileAndStatus) {
