@@ -347,6 +347,39 @@ TEST_F(OnTerminal, EndingSignalsGiveTheTerminalBack) {
   }
 }
 
+TEST_F(OnTerminal, NoFreeFileHandleForTheOutputIsErrorFour) {
+  // The terminal takes the last descriptor the limit allows.
+  const std::string command =
+      "cd '" + dir_.path + "' && (exec >stdout 2>stderr; ulimit -n 4; exec '" KVR_BINARY "' '" +
+      kSample + "' 1 40 A out.txt); echo $? >rc.new; mv rc.new rc; exec sleep 600";
+  TmuxPane limited(80, 25, command);
+  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
+  EXPECT_EQ(ExitStatus(), 4);
+  EXPECT_EQ(ReadFile(dir_.Path("stdout")), "Runtime error 004 at 0041:0010.\r\n");
+  EXPECT_NE(ReadFile(dir_.Path("stderr")).find("Too many open files"), std::string::npos);
+}
+
+TEST_F(OnTerminal, TerminalGoingAwayLeavesTheRunGoingInMemory) {
+  FixtureCnames big;
+  for (int n = 1; n <= 32767; ++n)
+    big.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, " text"});
+  testing::WriteCnames(dir_.path, big);
+  const std::string command =
+      "cd '" + dir_.path +
+      "' && nohup sh -c \"'" KVR_BINARY
+      "' . 1 32767 A out.txt; echo \\$? >rc.new; mv rc.new rc\" >/dev/null 2>&1; exec sleep 600";
+  {
+    TmuxPane pane(80, 25, command);
+    for (int i = 0; i < 500 && pane.CaptureText().find("CONF") == std::string::npos; ++i)
+      usleep(10000);
+    pane.Tmux("kill-pane -t t");
+  }
+  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 60));
+  EXPECT_EQ(ExitStatus(), 0);
+  const std::string out = ReadFile(dir_.Path("out.txt"));
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 32767);
+}
+
 TEST_F(OnTerminal, HeadlessRunWritesTheSameFileAndStatus) {
   auto pane = Start(80, 25, "'" + kSample + "' 1 40 3 out.txt");
   const int status = ExitStatus();
