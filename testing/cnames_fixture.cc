@@ -26,10 +26,11 @@ void Place(std::string& bytes, size_t at, const std::string& value, size_t width
 
 std::string NameFileBytes(const FixtureCnames& spec) {
   const size_t size = static_cast<size_t>(spec.record_size);
-  std::string bytes(2 + size * static_cast<size_t>(RecordCount(spec)), '\xEE');
+  const int records = RecordCount(spec);
+  std::string bytes(2 + size * static_cast<size_t>(records), '\xEE');
   bytes[0] = static_cast<char>(spec.record_size & 0xFF);
   bytes[1] = static_cast<char>(spec.record_size >> 8 & 0xFF);
-  for (int n = 0; n < RecordCount(spec); ++n)
+  for (int n = 0; n < records; ++n)
     Place(bytes, 2 + n * size, "", std::min<size_t>(13, size));
   for (const FixtureConference& c : spec.conferences) {
     Place(bytes, 2 + static_cast<size_t>(c.number) * size, c.name, std::min<size_t>(13, size));
@@ -38,8 +39,9 @@ std::string NameFileBytes(const FixtureCnames& spec) {
 }
 
 std::string AddFileBytes(const FixtureCnames& spec) {
-  std::string bytes(256 * static_cast<size_t>(RecordCount(spec)), '\xDD');
-  for (int n = 0; n < RecordCount(spec); ++n) {
+  const int records = RecordCount(spec);
+  std::string bytes(256 * static_cast<size_t>(records), '\xDD');
+  for (int n = 0; n < records; ++n) {
     bytes[n * 256 + 127] = '\0';
     Place(bytes, n * 256 + 208, "", 48);
   }
