@@ -226,4 +226,17 @@ std::string CompareWithScreen(const TerminalEmulator& t, const Screen& s) {
   return "";
 }
 
+std::string CompareEmulators(const TerminalEmulator& a, const TerminalEmulator& b) {
+  if (a.cols != b.cols || a.rows != b.rows) return "sizes differ";
+  for (size_t i = 0; i < a.cells.size(); ++i) {
+    if (!SameLook(a.cells[i], b.cells[i])) {
+      return "cell " + std::to_string(i % a.cols + 1) + "," + std::to_string(i / a.cols + 1) +
+             ": " + std::to_string(a.cells[i].ch) + "/" + std::to_string(a.cells[i].attr) +
+             " against " + std::to_string(b.cells[i].ch) + "/" + std::to_string(b.cells[i].attr);
+    }
+  }
+  if (a.x != b.x || a.y != b.y) return "cursors differ";
+  return "";
+}
+
 }  // namespace kvr::testing

@@ -43,4 +43,7 @@ struct TerminalEmulator {
 // then the cursor), as a readable text; empty when they agree.
 std::string CompareWithScreen(const TerminalEmulator& t, const Screen& s);
 
+// The first difference between two terminals' cells (by look) or cursors; empty when none.
+std::string CompareEmulators(const TerminalEmulator& a, const TerminalEmulator& b);
+
 }  // namespace kvr::testing

@@ -4,6 +4,7 @@
 #include "console/terminal.h"
 #include "console/terminal_draw.h"
 #include "runtime/keyboard_break.h"
+#include "runtime/monotonic_clock.h"
 #include "runtime/program_end.h"
 
 namespace kvr {
@@ -18,6 +19,10 @@ Shown g_shown;
 uint8_t g_draw_buffer[kMaxDrawBytes];
 int g_tty = -1;
 DrawSink g_sink = nullptr;
+bool g_gathering = false;
+ConsoleClock g_clock = MonotonicNanoseconds;
+bool g_holding = false;       // changes made and not yet sent
+int64_t g_holding_since = 0;  // when the oldest of them was made
 
 // Colours back to the terminal's own.
 constexpr uint8_t kColourReset[] = "\x1b[0m";
@@ -28,7 +33,7 @@ constexpr uint8_t kSignalGiveBack[] =
     "7\x1b[r\x1b"
     "8\x1b[0m";
 
-void Draw() {
+void Send() {
   if (g_tty >= 0 || g_sink != nullptr) {
     const size_t n = DrawChanges(g_screen, g_shown, g_draw_buffer);
     if (g_sink != nullptr) g_sink(g_draw_buffer, n);
@@ -37,9 +42,30 @@ void Draw() {
   }
   g_screen.scroll = {};
   g_screen.bells = 0;
+  g_holding = false;
+}
+
+// After every call: sent at once, or held while the oldest held change is young enough.
+void Draw() {
+  if (g_tty < 0 && g_sink == nullptr) {
+    g_screen.scroll = {};
+    g_screen.bells = 0;
+    return;
+  }
+  if (!g_gathering) {
+    Send();
+    return;
+  }
+  const int64_t now = g_clock();
+  if (!g_holding) {
+    g_holding = true;
+    g_holding_since = now;
+  }
+  if (now - g_holding_since >= kMaxHoldNanoseconds) Send();
 }
 
 void GiveTerminalBack() {
+  ConsoleFlush();
   if (g_tty < 0) return;
   TerminalSend(g_tty, kColourReset, sizeof(kColourReset) - 1);
   TerminalRestoreModes(g_tty);
@@ -55,7 +81,7 @@ void ActOnBreak() {
   if (!BreakPending()) return;
   if (g_tty >= 0) TerminalDiscardInput(g_tty);
   ScreenWrite(g_screen, "^C\r\n");
-  Draw();
+  Send();
   EndProgram(kExitBreak);
 }
 
@@ -65,9 +91,10 @@ void ConsoleStart() {
   int cols = kHeadlessCols;
   int rows = kHeadlessRows;
   g_tty = TerminalOpen(&cols, &rows);
+  g_gathering = true;
   ScreenInit(g_screen, cols, rows, kStartAttr);
   ShownInit(g_shown, g_screen.cols, g_screen.rows);
-  Draw();  // from here on the terminal shows the cells
+  Send();  // from here on the terminal shows the cells
   RegisterExitProc(GiveTerminalBack);
   SetSignalRestorer(GiveTerminalBackFromSignal);
 }
@@ -75,9 +102,20 @@ void ConsoleStart() {
 void ConsoleStartInMemory(int cols, int rows, DrawSink sink) {
   g_tty = -1;
   g_sink = sink;
+  g_gathering = false;
   ScreenInit(g_screen, cols, rows, kStartAttr);
   ShownInit(g_shown, g_screen.cols, g_screen.rows);
-  Draw();
+  Send();
+}
+
+void ConsoleSetGathering(bool on, ConsoleClock clock) {
+  ConsoleFlush();
+  g_gathering = on;
+  g_clock = clock != nullptr ? clock : MonotonicNanoseconds;
+}
+
+void ConsoleFlush() {
+  if (g_holding) Send();
 }
 
 const Screen& ConsoleScreen() {

@@ -17,9 +17,22 @@ namespace kvr {
 void ConsoleStart();
 
 // A console of cols x rows in memory only, for tests; sink, when given, receives every drawing
-// as the terminal would.
+// as the terminal would. Gathering is off until ConsoleSetGathering turns it on.
 using DrawSink = void (*)(const uint8_t* bytes, size_t count);
 void ConsoleStartInMemory(int cols, int rows, DrawSink sink);
+
+// The longest a change may be held before it is sent: no person can tell it from at once.
+inline constexpr int64_t kMaxHoldNanoseconds = 16000000;
+
+// With gathering on (the default on a terminal), the changes of several calls are sent together
+// as one difference, once the oldest of them has been held kMaxHoldNanoseconds, judged at every
+// console call by clock (nanoseconds, monotonic); ConsoleFlush and the program's end send the
+// rest. Off, every call is sent before it returns.
+using ConsoleClock = int64_t (*)();
+void ConsoleSetGathering(bool on, ConsoleClock clock);
+
+// Sends whatever is held, so the terminal shows the cells now.
+void ConsoleFlush();
 
 // The cells, window, cursor and CurrentAttr, for reading.
 const Screen& ConsoleScreen();

@@ -162,5 +162,97 @@ TEST_F(ConsoleDrawing, BellIsSentAndTheCursorStays) {
   ExpectAgree("bell");
 }
 
+int64_t g_now = 0;
+int64_t FakeClock() {
+  return g_now;
+}
+
+class ConsoleGathering : public ConsoleDrawing {
+ protected:
+  void StartGathering(int cols, int rows) {
+    Start(cols, rows);
+    g_now = 0;
+    ConsoleSetGathering(true, FakeClock);
+    g_draws = 0;
+  }
+};
+
+TEST_F(ConsoleGathering, HoldsChangesUntilTheOldestIs16MillisecondsOld) {
+  StartGathering(80, 25);
+  ConsoleWrite("first");
+  g_now += kMaxHoldNanoseconds - 1;
+  ConsoleWrite(" second");
+  EXPECT_EQ(g_draws, 0);
+  g_now += 1;
+  ConsoleWrite(" third");
+  EXPECT_EQ(g_draws, 1);
+  ExpectAgree("the held calls, sent together");
+  ConsoleWrite(" fourth");
+  EXPECT_EQ(g_draws, 1);
+  ConsoleFlush();
+  EXPECT_EQ(g_draws, 2);
+  ExpectAgree("flush");
+  ConsoleFlush();
+  EXPECT_EQ(g_draws, 2);  // nothing held, nothing sent
+}
+
+TEST_F(ConsoleGathering, ScrollsFewerThanTheWindowAreOneTerminalScroll) {
+  StartGathering(80, 25);
+  SetWindow(1, 13, 80, 25);
+  for (int i = 0; i < 20; ++i)
+    ConsoleWriteLine("filler " + std::to_string(i));
+  ConsoleFlush();
+  for (int i = 0; i < 5; ++i)
+    ConsoleWriteLine("new " + std::to_string(i));
+  ConsoleWrite(std::string(3, '\a'));
+  ConsoleFlush();
+  ExpectAgree("five scrolls");
+  EXPECT_NE(g_last_draw.find("\x1b[13;25r\x1b[5S\x1b[r"), std::string::npos);
+  EXPECT_EQ(std::count(g_last_draw.begin(), g_last_draw.end(), '\a'), 3);
+  EXPECT_LT(g_last_draw.size(), 150u);
+}
+
+TEST_F(ConsoleGathering, ScrollsOfTheWholeWindowOrMoreSendOnlyTheNewRows) {
+  StartGathering(80, 25);
+  SetWindow(1, 13, 80, 25);
+  ConsoleFlush();
+  for (int i = 0; i < 1000; ++i)
+    ConsoleWriteLine("line " + std::to_string(i));
+  ConsoleFlush();
+  ExpectAgree("a thousand lines");
+  EXPECT_EQ(g_last_draw.find("S\x1b[r"), std::string::npos);
+  EXPECT_LT(g_last_draw.size(), 13u * 30);
+}
+
+TEST_F(ConsoleGathering, RandomCallsAgreeAtEveryDrawingAndAtTheEnd) {
+  StartGathering(80, 25);
+  std::mt19937 random(7);
+  for (int step = 0; step < 5000; ++step) {
+    const int draws_before = g_draws;
+    g_now += static_cast<int64_t>(random() % 3000000);
+    switch (random() % 6) {
+      case 0:
+        SetWindow(1, 1 + static_cast<int>(random() % 25), 80, 25);
+        break;
+      case 1:
+        SetTextColor(static_cast<uint8_t>(random()));
+        break;
+      case 2:
+        MoveCursor(1, CursorRow());
+        break;
+      default: {
+        std::string text(random() % 70, 'x');
+        for (char& ch : text)
+          ch = random() % 20 == 0 ? '\n' : static_cast<char>(32 + random() % 200);
+        ConsoleWriteLine(text);
+      }
+    }
+    if (g_draws != draws_before) ExpectAgree("step " + std::to_string(step));
+    if (HasFailure()) return;
+  }
+  ConsoleFlush();
+  ExpectAgree("the end");
+}
+
 }  // namespace
 }  // namespace kvr

@@ -8,5 +8,8 @@ int main(int argc, char** argv) {
   kvr::SetProgramArguments(argc, argv);
   kvr::InstallSignalHandling();
   kvr::ConsoleStart();
+#ifdef KVR_SEND_AT_ONCE
+  kvr::ConsoleSetGathering(false, nullptr);
+#endif
   kvr::RunMainFlow();
 }

@@ -284,8 +284,10 @@ TEST_F(OnTerminal, DumpShowsNumberedLinesInLightRed) {
   const TerminalEmulator t = pane->Capture();
   ExpectBanner(t, 80);
   EXPECT_EQ(Row(t, 24, 1, 47), "    36 NEWUSERS     Questions from new callers ");
-  for (int x = 1; x <= 46; ++x)
-    EXPECT_EQ(Attr(t, x, 24) & 0x8F, 0x0C) << x;
+  for (int x = 1; x <= 46; ++x) {
+    // A blank shows no colour of its own.
+    EXPECT_TRUE(Row(t, 24, x, x) == " " || Attr(t, x, 24) == 0x0C) << x;
+  }
   EXPECT_EQ(t.y, 25);
 }
 
@@ -378,6 +380,31 @@ TEST_F(OnTerminal, TerminalGoingAwayLeavesTheRunGoingInMemory) {
   EXPECT_EQ(ExitStatus(), 0);
   const std::string out = ReadFile(dir_.Path("out.txt"));
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 32767);
+}
+
+TEST_F(OnTerminal, GatheredDrawingEndsOnTheSameScreenAsDrawingAtOnce) {
+  FixtureCnames big;
+  for (int n = 1; n <= 32767; ++n) {
+    if (n % 3 != 0)
+      big.conferences.push_back({n, "CONF" + std::to_string(n), n % 9,
+                                 std::string(" text ") + static_cast<char>('A' + n % 26)});
+  }
+  testing::WriteCnames(dir_.path, big);
+  for (const char* args : {". 32767 0 D out.txt", ". 1 32767 A out.txt", ". 1 32767 7 out.txt",
+                           ". 5000 1 3 out.txt"}) {
+    SCOPED_TRACE(args);
+    TerminalEmulator screens[2] = {TerminalEmulator(80, 25), TerminalEmulator(80, 25)};
+    for (int i = 0; i < 2; ++i) {
+      unlink(dir_.Path("rc").c_str());
+      const std::string binary = i == 0 ? KVR_BINARY : KVR_BINARY_AT_ONCE;
+      TmuxPane pane(80, 25,
+                    "cd '" + dir_.path + "' && '" + binary + "' " + args +
+                        " >/dev/null; echo $? >rc.new; mv rc.new rc; exec sleep 600");
+      ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 60));
+      screens[i] = pane.Capture();
+    }
+    EXPECT_EQ(testing::CompareEmulators(screens[0], screens[1]), "");
+  }
 }
 
 TEST_F(OnTerminal, HeadlessRunWritesTheSameFileAndStatus) {
