@@ -28,9 +28,6 @@ std::string_view CnamesPath(std::string_view directory, std::string_view suffix)
 }  // namespace
 
 void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) {
-  // Stale bytes of the conference before would otherwise be listed under this number.
-  std::memset(name_record, 0, kNameRecordCapacity);
-  std::memset(add_record, 0, kAddRecordSize);
   const std::string_view directory = ArgumentText(1);
   const FileHandle name_file = FileOpen(CnamesPath(directory, kNameFileSuffix), kOpenReadDenyNone);
   const FileHandle add_file = FileOpen(CnamesPath(directory, kAddFileSuffix), kOpenReadDenyNone);
@@ -53,7 +50,11 @@ void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) 
   }
   FileClose(name_file);
   FileClose(add_file);
-  if (!complete) {
+  // Both buffers end as if they had started all NUL: stale bytes of the conference before would
+  // otherwise be listed under this number.
+  if (complete) {
+    std::memset(name_record + name_wanted, 0, kNameRecordCapacity - name_wanted);
+  } else {
     std::memset(name_record, 0, kNameRecordCapacity);
     std::memset(add_record, 0, kAddRecordSize);
   }

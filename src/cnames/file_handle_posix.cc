@@ -21,24 +21,23 @@ char g_host_path[PATH_MAX];
 
 enum class Case { kAsGiven, kUpper, kLower };
 
-// Writes name into g_host_path with '/' for '\', the last component in the given case. Returns
-// whether that changed the last component (for the upper and lower tries), or fits (as given).
+// Writes name into g_host_path with '/' for '\\', the last component in the given case. Returns
+// false when it does not fit, or when the case changes nothing (that spelling was tried already).
 bool HostPath(std::string_view name, Case letter_case) {
   if (name.size() >= sizeof g_host_path) return false;
-  size_t last = 0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i] == '\\' ? '/' : name[i];
-    g_host_path[i] = c;
-    if (c == '/') last = i + 1;
-  }
+  std::memcpy(g_host_path, name.data(), name.size());
   g_host_path[name.size()] = '\0';
-  bool changed = letter_case == Case::kAsGiven;
-  for (size_t i = last; i < name.size(); ++i) {
-    char& c = g_host_path[i];
-    const char before = c;
-    if (letter_case == Case::kUpper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (letter_case == Case::kLower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    changed = changed || c != before;
+  char* const end = g_host_path + name.size();
+  for (char* p = g_host_path; (p = static_cast<char*>(std::memchr(p, '\\', end - p))) != nullptr;) *p++ = '/';
+  if (letter_case == Case::kAsGiven) return true;
+  char* last = end;
+  while (last > g_host_path && last[-1] != '/') --last;
+  bool changed = false;
+  for (char* p = last; p < end; ++p) {
+    const char before = *p;
+    if (letter_case == Case::kUpper && *p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    if (letter_case == Case::kLower && *p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    changed = changed || *p != before;
   }
   return changed;
 }

@@ -38,7 +38,10 @@ void Send() {
     const size_t n = DrawChanges(g_screen, g_shown, g_draw_buffer);
     if (g_sink != nullptr) g_sink(g_draw_buffer, n);
     // A terminal that has gone away leaves a console in memory: writes still never fail.
-    if (g_tty >= 0 && n > 0 && !TerminalSend(g_tty, g_draw_buffer, n)) g_tty = -1;
+    if (g_tty >= 0 && n > 0 && !TerminalSend(g_tty, g_draw_buffer, n)) {
+      g_tty = -1;
+      g_screen.keep_cells = g_sink != nullptr;
+    }
   }
   g_screen.scroll = {};
   g_screen.bells = 0;
@@ -93,6 +96,8 @@ void ConsoleStart() {
   g_tty = TerminalOpen(&cols, &rows);
   g_gathering = true;
   ScreenInit(g_screen, cols, rows, kStartAttr);
+  // With no terminal nothing can ever show the cells: only the cursor, window and colours count.
+  g_screen.keep_cells = g_tty >= 0;
   ShownInit(g_shown, g_screen.cols, g_screen.rows);
   Send();  // from here on the terminal shows the cells
   RegisterExitProc(GiveTerminalBack);

@@ -35,12 +35,13 @@ struct Screen {
   int x, y;                      // the cursor, screen coordinates, 1-based; always in the window
   uint8_t attr;                  // CurrentAttr
   PendingScroll scroll;
-  int bells;                                    // BEL bytes not yet sounded
+  int bells;        // BEL bytes not yet sounded
+  bool keep_cells;  // false when nothing can ever show them: only window, cursor and colours kept
   Cell cells[kMaxScreenSide * kMaxScreenSide];  // row-major, cols cells a row
 };
 
 // A screen of cols x rows (each clamped to 1..255) of blanks in attr, the window the whole screen,
-// the cursor at its top-left, CurrentAttr attr.
+// the cursor at its top-left, CurrentAttr attr, keeping its cells.
 void ScreenInit(Screen& s, int cols, int rows, uint8_t attr);
 
 // The cell at screen column x, row y (1-based).

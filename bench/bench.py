@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Measures kvr_dmp: headless time and memory against a plain-loop floor, system calls and
+instructions per conference, and the cost of drawing in a real terminal against cat.
+
+Usage: bench/bench.py [--runs N] [--markdown FILE] [--quick]
+
+Builds a Release binary in build-release/, generates the data sets in build-release/bench-data/,
+and prints one table. Needs strace, valgrind and tmux for their columns (skipped without them).
+"""
+import argparse
+import os
+import platform
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build-release")
+DATA = os.path.join(BUILD, "bench-data")
+BIN = os.path.join(BUILD, "kvr_dmp")
+FLOOR = os.path.join(BUILD, "bench-floor")
+COUNT = 32767
+
+
+def sh(*args, **kw):
+    return subprocess.run(args, check=True, **kw)
+
+
+def build():
+    sh("cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release", "-DKVR_TESTS=OFF",
+       stdout=subprocess.DEVNULL)
+    sh("cmake", "--build", BUILD, stdout=subprocess.DEVNULL)
+    sh("c++", "-O2", "-std=c++20", "-o", FLOOR, os.path.join(ROOT, "bench", "floor.cc"))
+
+
+def make_data():
+    sets = {"full": 1, "sparse": 50, "empty": COUNT + 1}
+    for name, every in sets.items():
+        d = os.path.join(DATA, name)
+        if not os.path.exists(os.path.join(d, "cnames.ADD")):
+            sh(sys.executable, os.path.join(ROOT, "tools", "make_cnames.py"), "--generate", str(COUNT),
+               "--every", str(every), d)
+
+
+def measure(argv, runs):
+    """Median wall, user and system seconds and peak RSS (KiB), with the wall spread."""
+    walls, users, systems, rss = [], [], [], []
+    null = os.open(os.devnull, os.O_RDWR)
+    for _ in range(runs):
+        start = time.perf_counter()
+        # posix_spawn shares no pages with this process, so the peak RSS is the program's own; a
+        # session of its own leaves it without a terminal.
+        pid = os.posix_spawn(argv[0], argv, os.environ, setsid=True,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1),
+                                           (os.POSIX_SPAWN_DUP2, null, 2)])
+        _, status, usage = os.wait4(pid, 0)
+        walls.append(time.perf_counter() - start)
+        users.append(usage.ru_utime)
+        systems.append(usage.ru_stime)
+        rss.append(usage.ru_maxrss)
+    os.close(null)
+    return {"wall": statistics.median(walls), "spread": (min(walls), max(walls)),
+            "user": statistics.median(users), "sys": statistics.median(systems), "rss": max(rss)}
+
+
+def syscalls(argv):
+    if not shutil.which("strace"):
+        return None
+    with tempfile.NamedTemporaryFile(mode="r") as out:
+        subprocess.run(["strace", "-c", "-f", "-o", out.name] + argv, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        for line in out.read().splitlines():
+            if line.strip().endswith("total"):
+                return int(line.split()[3])  # % time, seconds, usecs/call, calls, errors, total
+    return None
+
+
+def instructions(argv):
+    if not shutil.which("valgrind"):
+        return None
+    proc = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          text=True, start_new_session=True)
+    m = re.search(r"Collected : (\d+)", proc.stderr)
+    return int(m.group(1)) if m else None
+
+
+def heap_allocations(argv):
+    if not shutil.which("valgrind"):
+        return None
+    proc = subprocess.run(["valgrind"] + argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True, start_new_session=True)
+    m = re.search(r"total heap usage: ([\d,]+) allocs", proc.stderr)
+    return int(m.group(1).replace(",", "")) if m else None
+
+
+class Pane:
+    """A tmux pane of 80x25 on a server of its own."""
+
+    def __init__(self):
+        self.sock = f"kvr_bench_{os.getpid()}"
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "b", "-x", "80", "-y", "25", "sleep 100000")
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.sock] + list(args), capture_output=True, text=True).stdout
+
+    def run(self, command, workdir):
+        """Runs command in a fresh window of the pane's size; returns its wall seconds, start to exit."""
+        done = os.path.join(workdir, "done")
+        if os.path.exists(done):
+            os.unlink(done)
+        script = (f"cd {workdir}; s=$(date +%s%N); {command}; e=$(date +%s%N); "
+                  f"echo $((e-s)) > {done}.new; mv {done}.new {done}; exec sleep 100000")
+        self.tmux("kill-window", "-t", "b:1")
+        self.tmux("new-window", "-d", "-t", "b:1", script)
+        while not os.path.exists(done):
+            time.sleep(0.01)
+        with open(done) as f:
+            return int(f.read()) / 1e9
+
+    def close(self):
+        self.tmux("kill-server")
+
+
+def colour_stream(kind, path, data_dir):
+    """The text stream the screen shows for a run, with its colour changes, for cat to send."""
+    adds = open(os.path.join(data_dir, "cnames.ADD"), "rb").read()
+    names = open(os.path.join(data_dir, "cnames.@@@"), "rb").read()
+    size = names[0] | names[1] << 8
+    fg = [34, 32, 36, 31, 35, 33, 37, 30, 90, 94, 92, 96, 91, 95, 93, 97]
+    out = bytearray()
+    for n in range(1, COUNT + 1):
+        name = names[2 + n * size:2 + n * size + 13]
+        text = adds[n * 256 + 208:n * 256 + 256]
+        conf_type = adds[n * 256 + 127]
+        line = (name + text).replace(b"\0", b"")
+        field = f"{n:6d}".encode()
+        if not line:
+            out += b"\r\x1b[96m" + field + b"\r"
+        elif kind == "dump":
+            out += field + b" " + line + b"\r\n"
+        else:
+            out += b"\x1b[97m" + field + b" \x1b[" + str(fg[(conf_type + 9) % 16]).encode() + b"m" + line + b"\r\n"
+    with open(path, "wb") as f:
+        f.write(out)
+    return len(out)
+
+
+def terminal_bytes(pane, command, workdir):
+    """Bytes the program sent to its terminal: script(1) in the pane records every chunk."""
+    timing = os.path.join(workdir, "timing")
+    pane.run(f"script -q -O /dev/null -T {timing} -c '{command}'", workdir)
+    total = 0
+    with open(timing) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2:
+                total += int(parts[1])
+    return total
+
+
+def fmt_time(m):
+    lo, hi = m["spread"]
+    return f"{m['wall'] * 1000:.0f} ms ({lo * 1000:.0f}-{hi * 1000:.0f})"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--markdown")
+    parser.add_argument("--quick", action="store_true", help="fewer runs, no callgrind")
+    args = parser.parse_args()
+    runs = 3 if args.quick else args.runs
+    build()
+    make_data()
+    full, sparse, empty = (os.path.join(DATA, s) for s in ("full", "sparse", "empty"))
+    work = tempfile.mkdtemp(prefix="kvr_bench.")
+    out = os.path.join(work, "out.txt")
+    rows = []
+
+    # 1. Headless, against the plain loop.
+    cases = [
+        ("listing A 1-32767, all non-empty", [BIN, full, "1", str(COUNT), "A", out], [FLOOR, full, "1", str(COUNT), out, "A"]),
+        ("dump D 32767, all non-empty", [BIN, full, str(COUNT), "0", "D", out], [FLOOR, full, "1", str(COUNT), out, "D"]),
+        ("listing A 1-32767, every 50th", [BIN, sparse, "1", str(COUNT), "A", out], [FLOOR, sparse, "1", str(COUNT), out, "A"]),
+        ("listing A 1-10", [BIN, full, "1", "10", "A", out], [FLOOR, full, "1", "10", out, "A"]),
+        ("dump D 10", [BIN, full, "10", "0", "D", out], [FLOOR, full, "1", "10", out, "D"]),
+    ]
+    empty_calls = syscalls([BIN, full, "0", "0", "D", out])
+    for label, argv, floor in cases:
+        ours, base = measure(argv, runs), measure(floor, runs)
+        count = int(argv[3]) if argv[4] == "A" else int(argv[2])
+        calls = syscalls(argv)
+        per_conf = f"{(calls - empty_calls) / count:.2f}" if calls is not None else "-"
+        rows.append(["headless " + label, fmt_time(ours), f"{ours['user'] * 1000:.0f} / {ours['sys'] * 1000:.0f} ms",
+                     f"{ours['rss']} KiB", fmt_time(base), f"{ours['wall'] / base['wall']:.3f}", per_conf])
+
+    allocs_small = heap_allocations([BIN, full, "1", "10", "A", out])
+    allocs_large = heap_allocations([BIN, full, "1", str(COUNT), "A", out])
+
+    insn = None
+    if not args.quick:
+        base = instructions([BIN, full, "0", "0", "D", out])
+        whole = instructions([BIN, full, "1", "5000", "A", out])
+        dump = instructions([BIN, full, "5000", "0", "D", out])
+        if base is not None and whole is not None:
+            insn = ((whole - base) / 5000, (dump - base) / 5000)
+
+    # 2. On a real terminal, against cat of the same stream.
+    term_rows = []
+    if shutil.which("tmux"):
+        pane = Pane()
+        try:
+            for label, data_dir, argv, kind in [
+                ("dump of 32767 lines", full, f"{BIN} {full} {COUNT} 0 D {out}", "dump"),
+                ("listing of 32767 lines", full, f"{BIN} {full} 1 {COUNT} A {out}", "listing"),
+                ("counter over 32767 numbers", empty, f"{BIN} {empty} 1 {COUNT} A {out}", "listing"),
+            ]:
+                stream = os.path.join(work, "stream")
+                stream_bytes = colour_stream(kind, stream, data_dir)
+                tmux_times = [pane.run(argv + " >/dev/null", work) for _ in range(runs)]
+                headless = measure(argv.split(), runs)["wall"]
+                cat_times = [pane.run(f"cat {stream}", work) for _ in range(runs)]
+                sent = terminal_bytes(pane, argv, work)
+                added = statistics.median(tmux_times) - headless
+                cat = statistics.median(cat_times)
+                term_rows.append([label, f"{statistics.median(tmux_times) * 1000:.0f} ms", f"{headless * 1000:.0f} ms",
+                                  f"{added * 1000:.0f} ms", f"{cat * 1000:.0f} ms", f"{added / cat:.2f}",
+                                  f"{sent:,}", f"{stream_bytes:,}", f"{sent / stream_bytes:.4f}"])
+        finally:
+            pane.close()
+    shutil.rmtree(work, ignore_errors=True)
+
+    machine = f"{platform.node() and 'this machine'}: {os.cpu_count()} cores, {platform.processor() or platform.machine()}, Linux {platform.release()}"
+    lines = [f"Measured {time.strftime('%Y-%m-%d')} on {machine}; medians of {runs} runs, spread in brackets.", ""]
+    lines += ["| run | wall | user / sys | peak RSS | floor wall | ratio to floor | syscalls per conference |",
+              "|---|---|---|---|---|---|---|"]
+    lines += ["| " + " | ".join(r) + " |" for r in rows]
+    lines += ["", f"Heap allocations in a whole run: {allocs_small} for 10 conferences, {allocs_large} for 32767."]
+    if insn:
+        lines += [f"Instructions per conference (callgrind): {insn[0]:.0f} listing, {insn[1]:.0f} dump."]
+    if term_rows:
+        lines += ["", "In an 80x25 tmux pane:", "",
+                  "| run | in tmux | headless | terminal adds | cat of the stream | added / cat | bytes sent | stream bytes | sent / stream |",
+                  "|---|---|---|---|---|---|---|---|---|"]
+        lines += ["| " + " | ".join(r) + " |" for r in term_rows]
+    text = "\n".join(lines)
+    print(text)
+    if args.markdown:
+        with open(args.markdown, "w") as f:
+            f.write(text + "\n")
+
+
+if __name__ == "__main__":
+    main()
