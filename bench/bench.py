@@ -23,6 +23,7 @@ BUILD = os.path.join(ROOT, "build-release")
 DATA = os.path.join(BUILD, "bench-data")
 BIN = os.path.join(BUILD, "kvr_dmp")
 FLOOR = os.path.join(BUILD, "bench-floor")
+MEASURE = os.path.join(BUILD, "bench-measure")
 COUNT = 32767
 
 
@@ -35,6 +36,7 @@ def build():
        stdout=subprocess.DEVNULL)
     sh("cmake", "--build", BUILD, stdout=subprocess.DEVNULL)
     sh("c++", "-O2", "-std=c++20", "-o", FLOOR, os.path.join(ROOT, "bench", "floor.cc"))
+    sh("c++", "-O2", "-std=c++20", "-o", MEASURE, os.path.join(ROOT, "bench", "measure.cc"))
 
 
 def make_data():
@@ -46,25 +48,30 @@ def make_data():
                "--every", str(every), d)
 
 
+def measure_once(argv):
+    out = subprocess.run([MEASURE] + argv, capture_output=True, text=True, check=True).stdout.split()
+    return int(out[0]) / 1e9, int(out[1]) / 1e6, int(out[2]) / 1e6, int(out[3])
+
+
+def summarize(samples):
+    walls = [s[0] for s in samples]
+    return {"wall": statistics.median(walls), "spread": (min(walls), max(walls)),
+            "user": statistics.median(s[1] for s in samples), "sys": statistics.median(s[2] for s in samples),
+            "rss": max(s[3] for s in samples)}
+
+
 def measure(argv, runs):
     """Median wall, user and system seconds and peak RSS (KiB), with the wall spread."""
-    walls, users, systems, rss = [], [], [], []
-    null = os.open(os.devnull, os.O_RDWR)
+    return summarize([measure_once(argv) for _ in range(runs)])
+
+
+def measure_pair(argv, floor, runs):
+    """The program and its floor, run by turns so that a drifting machine weighs on both alike."""
+    ours, base = [], []
     for _ in range(runs):
-        start = time.perf_counter()
-        # posix_spawn shares no pages with this process, so the peak RSS is the program's own; a
-        # session of its own leaves it without a terminal.
-        pid = os.posix_spawn(argv[0], argv, os.environ, setsid=True,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1),
-                                           (os.POSIX_SPAWN_DUP2, null, 2)])
-        _, status, usage = os.wait4(pid, 0)
-        walls.append(time.perf_counter() - start)
-        users.append(usage.ru_utime)
-        systems.append(usage.ru_stime)
-        rss.append(usage.ru_maxrss)
-    os.close(null)
-    return {"wall": statistics.median(walls), "spread": (min(walls), max(walls)),
-            "user": statistics.median(users), "sys": statistics.median(systems), "rss": max(rss)}
+        ours.append(measure_once(argv))
+        base.append(measure_once(floor))
+    return summarize(ours), summarize(base)
 
 
 def syscalls(argv):
@@ -192,7 +199,7 @@ def main():
     ]
     empty_calls = syscalls([BIN, full, "0", "0", "D", out])
     for label, argv, floor in cases:
-        ours, base = measure(argv, runs), measure(floor, runs)
+        ours, base = measure_pair(argv, floor, runs)
         count = int(argv[3]) if argv[4] == "A" else int(argv[2])
         calls = syscalls(argv)
         per_conf = f"{(calls - empty_calls) / count:.2f}" if calls is not None else "-"
@@ -222,10 +229,14 @@ def main():
             ]:
                 stream = os.path.join(work, "stream")
                 stream_bytes = colour_stream(kind, stream, data_dir)
-                tmux_times = [pane.run(argv + " >/dev/null", work) for _ in range(runs)]
-                headless = measure(argv.split(), runs)["wall"]
-                cat_times = [pane.run(f"cat {stream}", work) for _ in range(runs)]
+                # By turns, so that a drifting machine weighs on all three alike.
+                tmux_times, headless_times, cat_times = [], [], []
+                for _ in range(runs):
+                    tmux_times.append(pane.run(argv + " >/dev/null", work))
+                    headless_times.append(measure_once(argv.split())[0])
+                    cat_times.append(pane.run(f"cat {stream}", work))
                 sent = terminal_bytes(pane, argv, work)
+                headless = statistics.median(headless_times)
                 added = statistics.median(tmux_times) - headless
                 cat = statistics.median(cat_times)
                 term_rows.append([label, f"{statistics.median(tmux_times) * 1000:.0f} ms", f"{headless * 1000:.0f} ms",

@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
     const int af = open(adds.c_str(), O_RDONLY);
     pread(nf, header, 2, 0);
     const int size = header[0] | header[1] << 8;
-    const bool ok = pread(nf, name, size < 548 ? size : 548, static_cast<off_t>(n) * size + 2) > 0 &&
-                    pread(af, add, 256, static_cast<off_t>(n) * 256) == 256;
+    const bool ok =
+        pread(nf, name, size < 548 ? size : 548, static_cast<off_t>(n) * size + 2) > 0 &&
+        pread(af, add, 256, static_cast<off_t>(n) * 256) == 256;
     close(nf);
     close(af);
     if (!ok) continue;

@@ -28,15 +28,19 @@ bool HostPath(std::string_view name, Case letter_case) {
   std::memcpy(g_host_path, name.data(), name.size());
   g_host_path[name.size()] = '\0';
   char* const end = g_host_path + name.size();
-  for (char* p = g_host_path; (p = static_cast<char*>(std::memchr(p, '\\', end - p))) != nullptr;) *p++ = '/';
+  for (char* p = g_host_path; (p = static_cast<char*>(std::memchr(p, '\\', end - p))) != nullptr;)
+    *p++ = '/';
   if (letter_case == Case::kAsGiven) return true;
   char* last = end;
-  while (last > g_host_path && last[-1] != '/') --last;
+  while (last > g_host_path && last[-1] != '/')
+    --last;
   bool changed = false;
   for (char* p = last; p < end; ++p) {
     const char before = *p;
-    if (letter_case == Case::kUpper && *p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-    if (letter_case == Case::kLower && *p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    if (letter_case == Case::kUpper && *p >= 'a' && *p <= 'z')
+      *p = static_cast<char>(*p - 'a' + 'A');
+    if (letter_case == Case::kLower && *p >= 'A' && *p <= 'Z')
+      *p = static_cast<char>(*p - 'A' + 'a');
     changed = changed || *p != before;
   }
   return changed;

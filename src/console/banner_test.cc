@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
 
 namespace kvr {
@@ -185,6 +186,26 @@ TEST(ShowBanner, ScrollingInTheWindowLeavesTheBannerAlone) {
   EXPECT_TRUE(std::equal(before.begin(), before.end(), s.cells,
                          [](Cell a, Cell b) { return a.ch == b.ch && a.attr == b.attr; }));
   EXPECT_EQ(RowGlyphs(s, 24, 12), "scrolling 39");
+}
+
+TEST(ShowBanner, VersionIsTheProjectVersion) {
+  // One place gives the version: the project's; the banner and the manual page show the same.
+  const std::string cmake = kvr::testing::ReadFile(KVR_SOURCE_DIR "/CMakeLists.txt");
+  const std::string key = "project(kvr_dmp VERSION ";
+  const size_t at = cmake.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const std::string version =
+      cmake.substr(at + key.size(), cmake.find_first_of(" )", at + key.size()) - at - key.size());
+  EXPECT_EQ(version, kProgramVersion);
+  EXPECT_EQ(version, "1.0.0");
+  const std::string man = kvr::testing::ReadFile(KVR_SOURCE_DIR "/man/kvr_dmp.1");
+  EXPECT_NE(man.find("\"kvr_dmp " + version + "\""), std::string::npos);
+  ConsoleStartInMemory(80, 25, nullptr);
+  ShowBanner();
+  std::string shown;
+  for (int x = 21; x <= 26; ++x)
+    shown += static_cast<char>(CellAt(ConsoleScreen(), x, 7).ch);
+  EXPECT_EQ(shown, "v" + version);
 }
 
 }  // namespace

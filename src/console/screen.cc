@@ -11,7 +11,9 @@ constexpr int kPutCellsRowWidth = 80;
 
 // The bytes the console acts on instead of showing them: BEL, BS, LF and CR.
 constexpr uint32_t kActedOn = 1u << '\a' | 1u << '\b' | 1u << '\n' | 1u << '\r';
-bool IsActedOn(uint8_t b) { return b < 32 && (kActedOn >> b & 1) != 0; }
+bool IsActedOn(uint8_t b) {
+  return b < 32 && (kActedOn >> b & 1) != 0;
+}
 
 // How many of the limit bytes at run come before the first acted-on byte. Eight bytes at a time
 // while none of them is a control byte (below 32), which is nearly always.
@@ -23,7 +25,8 @@ size_t ShownRunLength(const uint8_t* run, size_t limit) {
     std::memcpy(&word, run + n, 8);
     if (((word - kThirtyTwos) & ~word & kHigh) != 0) break;
   }
-  while (n < limit && !IsActedOn(run[n])) ++n;
+  while (n < limit && !IsActedOn(run[n]))
+    ++n;
   return n;
 }
 
@@ -132,7 +135,8 @@ void ScreenWrite(Screen& s, std::string_view bytes) {
       const uint8_t* const run = reinterpret_cast<const uint8_t*>(bytes.data()) + i;
       const size_t n = ShownRunLength(run, limit);
       if (s.keep_cells) {
-        for (size_t k = 0; k < n; ++k) cell[k] = {run[k], attr};
+        for (size_t k = 0; k < n; ++k)
+          cell[k] = {run[k], attr};
       }
       i += n;
       if (n < room) {
