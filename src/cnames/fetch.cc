@@ -19,7 +19,7 @@ char g_path[PATH_MAX + sizeof kNameFileSuffix];
 // The directory followed directly by suffix, nothing added or removed; longer than any path the
 // host accepts, it is left unopenable rather than cut.
 std::string_view CnamesPath(std::string_view directory, std::string_view suffix) {
-  if (directory.size() + suffix.size() >= sizeof g_path) return {};
+  if (directory.size() + suffix.size() >= sizeof g_path) return std::string_view("", 0);
   std::memcpy(g_path, directory.data(), directory.size());
   std::memcpy(g_path + directory.size(), suffix.data(), suffix.size());
   return std::string_view(g_path, directory.size() + suffix.size());

@@ -16,8 +16,8 @@ inline constexpr uint8_t kSeekFromStart = 0;
 // Opens the existing file name for reading; never creates, truncates or locks it, and never waits
 // (a pipe in its place opens but yields nothing). Backslashes in name stand for '/'. When the
 // exact name does not exist, its last component is tried in upper case, then in lower case.
-// Returns kNoHandle when every try fails. Only read-only modes are supported; mode is otherwise
-// the DOS open mode and its sharing bits have no meaning here.
+// Returns kNoHandle when every try fails, and for an empty name. Only read-only modes are
+// supported; mode is otherwise the DOS open mode, whose sharing bits have no meaning here.
 FileHandle FileOpen(std::string_view name, uint8_t mode);
 
 // Reads up to count bytes from the file's position into buffer, moving the position by the number

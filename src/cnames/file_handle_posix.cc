@@ -61,7 +61,7 @@ int Lookup(std::string_view name, Try try_path) {
 }  // namespace
 
 FileHandle FileOpen(std::string_view name, uint8_t mode) {
-  if ((mode & 0x07) != 0) return kNoHandle;
+  if ((mode & 0x07) != 0 || name.empty()) return kNoHandle;
   const int fd = Lookup(name, [](const char* path) {
     return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   });
@@ -105,6 +105,7 @@ void FileClose(FileHandle handle) {
 }
 
 bool FileIdentify(std::string_view name, FileIdentity* identity) {
+  if (name.empty()) return false;
   struct stat st;
   if (Lookup(name, [&st](const char* path) { return stat(path, &st); }) != 0) return false;
   identity->device = static_cast<uint64_t>(st.st_dev);

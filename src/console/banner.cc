@@ -2,6 +2,7 @@
 #include "console/banner.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "console/console.h"
 
@@ -50,6 +51,17 @@ struct Image {
     }
     Attr(row, 78, 78, kLightEdge);
   }
+  // The characters of the three small boxes' top (row 5) or bottom (row 9) edges, inside the
+  // large box's sides.
+  constexpr void SmallEdges(int row, uint8_t left, uint8_t right) {
+    Ch(row, 1, kVertical);
+    for (auto [from, to] : {std::pair{3, 5}, {7, 72}, {74, 76}}) {
+      Ch(row, from, left);
+      Line(row, from + 1, to - 1, kHorizontal);
+      Ch(row, to, right);
+    }
+    Ch(row, 78, kVertical);
+  }
   // A row of the three small boxes' sides (rows 6 to 8).
   constexpr void Sides(int row) {
     for (int col : {1, 3, 5, 7, 72, 74, 76, 78})
@@ -82,17 +94,7 @@ constexpr Image MakeBanner() {
   im.Edge(3, kBottomLeft, kBottomRight, false);
   im.Edge(4, kTopLeft, kTopRight, true);
 
-  im.Ch(5, 1, kVertical);
-  im.Ch(5, 3, kTopLeft);
-  im.Ch(5, 4, kHorizontal);
-  im.Ch(5, 5, kTopRight);
-  im.Ch(5, 7, kTopLeft);
-  im.Line(5, 8, 71, kHorizontal);
-  im.Ch(5, 72, kTopRight);
-  im.Ch(5, 74, kTopLeft);
-  im.Ch(5, 75, kHorizontal);
-  im.Ch(5, 76, kTopRight);
-  im.Ch(5, 78, kVertical);
+  im.SmallEdges(5, kTopLeft, kTopRight);
   im.Attr(5, 1, 2, kDarkEdge);
   im.Attr(5, 3, 4, kInnerDark);
   im.Attr(5, 5, 6, kInnerLight);
@@ -110,17 +112,7 @@ constexpr Image MakeBanner() {
   im.Attr(7, 11, 24, kPanelText);
   im.Attr(7, 33, 71, kPanelText);
 
-  im.Ch(9, 1, kVertical);
-  im.Ch(9, 3, kBottomLeft);
-  im.Ch(9, 4, kHorizontal);
-  im.Ch(9, 5, kBottomRight);
-  im.Ch(9, 7, kBottomLeft);
-  im.Line(9, 8, 71, kHorizontal);
-  im.Ch(9, 72, kBottomRight);
-  im.Ch(9, 74, kBottomLeft);
-  im.Ch(9, 75, kHorizontal);
-  im.Ch(9, 76, kBottomRight);
-  im.Ch(9, 78, kVertical);
+  im.SmallEdges(9, kBottomLeft, kBottomRight);
   im.Attr(9, 1, 2, kDarkEdge);
   im.Attr(9, 3, 3, kInnerDark);
   im.Attr(9, 4, 6, kInnerLight);

@@ -1,4 +1,5 @@
-// The console operations over the one program-wide screen, each drawn on the terminal at once.
+// The console operations over the one program-wide screen, shown on the terminal at once or, when
+// gathered, within 16 ms.
 #include "console/console.h"
 
 #include "console/terminal.h"

@@ -172,13 +172,19 @@ class OnTerminal : public ::testing::Test {
   }
   int ExitStatus() { return std::stoi(ReadFile(dir_.Path("rc"))); }
 
+  // Conferences 1 to 32767, none empty, "CONF<n> text" each: a run long enough to act on.
+  void WriteLongSet() {
+    FixtureCnames big;
+    for (int n = 1; n <= 32767; ++n) {
+      big.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, " text"});
+    }
+    testing::WriteCnames(dir_.path, big);
+  }
+
   // Starts a long listing of 32767 conferences with the shell surviving a Ctrl-C; returns once
   // the program draws.
   std::unique_ptr<TmuxPane> StartLongRun(const std::string& command) {
-    FixtureCnames big;
-    for (int n = 1; n <= 32767; ++n)
-      big.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, " text"});
-    testing::WriteCnames(dir_.path, big);
+    WriteLongSet();
     const std::string shell = "trap : INT; cd '" + dir_.path + "' && '" KVR_BINARY "' . 1 32767 " +
                               command +
                               " out.txt; echo $? >rc.new; stty -a >stty.txt; mv rc.new rc; until [ "
@@ -362,10 +368,7 @@ TEST_F(OnTerminal, NoFreeFileHandleForTheOutputIsErrorFour) {
 }
 
 TEST_F(OnTerminal, TerminalGoingAwayLeavesTheRunGoingInMemory) {
-  FixtureCnames big;
-  for (int n = 1; n <= 32767; ++n)
-    big.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, " text"});
-  testing::WriteCnames(dir_.path, big);
+  WriteLongSet();
   const std::string command =
       "cd '" + dir_.path +
       "' && nohup sh -c \"'" KVR_BINARY
