@@ -181,17 +181,27 @@ class OnTerminal : public ::testing::Test {
     testing::WriteCnames(dir_.path, big);
   }
 
-  // Starts a long listing of 32767 conferences with the shell surviving a Ctrl-C; returns once
-  // the program draws.
-  std::unique_ptr<TmuxPane> StartLongRun(const std::string& command) {
-    WriteLongSet();
-    const std::string shell = "trap : INT; cd '" + dir_.path + "' && '" KVR_BINARY "' . 1 32767 " +
-                              command +
-                              " out.txt; echo $? >rc.new; stty -a >stty.txt; mv rc.new rc; until [ "
-                              "-f go ]; do sleep 0.05; done; seq 1 40; exec sleep 600";
-    auto pane = std::make_unique<TmuxPane>(80, 25, shell);
-    for (int i = 0; i < 500 && pane->CaptureText().find("CONF") == std::string::npos; ++i)
-      usleep(10000);
+  // Runs a long listing of the long set with the shell surviving a Ctrl-C, and acts on the pane
+  // once the program draws; waits for the end. A run that finished before the act is tried
+  // again, twice at most.
+  template <typename Act>
+  std::unique_ptr<TmuxPane> RunInterrupted(Act act) {
+    std::unique_ptr<TmuxPane> pane;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      unlink(dir_.Path("rc").c_str());
+      unlink(dir_.Path("go").c_str());
+      const std::string shell =
+          "trap : INT; cd '" + dir_.path +
+          "' && '" KVR_BINARY
+          "' . 1 32767 A out.txt; echo $? >rc.new; stty -a >stty.txt; mv rc.new rc; "
+          "until [ -f go ]; do sleep 0.05; done; seq 1 40; exec sleep 600";
+      pane = std::make_unique<TmuxPane>(80, 25, shell);
+      for (int i = 0; i < 500 && pane->CaptureText().find("CONF") == std::string::npos; ++i)
+        usleep(10000);
+      act(*pane);
+      EXPECT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
+      if (ExitStatus() != 0) break;
+    }
     return pane;
   }
 
@@ -320,9 +330,8 @@ TEST_F(OnTerminal, NarrowScreenRefusesTheWindowAndWritesOverTheBanner) {
 }
 
 TEST_F(OnTerminal, CtrlCEndsWithStatus255AndWholeLinesInTheFile) {
-  auto pane = StartLongRun("A");
-  pane->Tmux("send-keys -t t C-c");
-  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
+  WriteLongSet();
+  auto pane = RunInterrupted([](TmuxPane& p) { p.Tmux("send-keys -t t C-c"); });
   ASSERT_EQ(ExitStatus(), 255) << "the run ended before the break";
   const std::string text = pane->CaptureText();
   EXPECT_NE(text.find("^C"), std::string::npos) << text;
@@ -340,16 +349,17 @@ TEST_F(OnTerminal, CtrlCEndsWithStatus255AndWholeLinesInTheFile) {
 }
 
 TEST_F(OnTerminal, EndingSignalsGiveTheTerminalBack) {
+  WriteLongSet();
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
-    unlink(dir_.Path("rc").c_str());
-    unlink(dir_.Path("go").c_str());
-    auto pane = StartLongRun("A");
-    const std::string shell_pid = pane->Tmux("display -p -t t '#{pane_pid}'");
-    const std::string kill =
-        "pkill -" + std::to_string(sig) + " -P " + shell_pid.substr(0, shell_pid.find('\n'));
-    ASSERT_EQ(system(kill.c_str()), 0);
-    ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
+    auto pane = RunInterrupted([sig](TmuxPane& p) {
+      const std::string shell_pid = p.Tmux("display -p -t t '#{pane_pid}'");
+      const std::string kill =
+          "pkill -" + std::to_string(sig) + " -P " + shell_pid.substr(0, shell_pid.find('\n'));
+      // A run already over has nothing to signal; the exit status then tells, and it is run again.
+      const int signalled = system(kill.c_str());
+      (void)signalled;
+    });
     EXPECT_EQ(ExitStatus(), 128 + sig);
     ExpectTerminalGivenBack(*pane);
   }
