@@ -12,6 +12,10 @@
 #include "runtime/arguments.h"
 
 namespace kvr {
+
+uint8_t NameRecord[kNameRecordCapacity];
+uint8_t AddRecord[kAddRecordSize];
+
 namespace {
 
 char g_path[PATH_MAX + sizeof kNameFileSuffix];

@@ -22,7 +22,8 @@ inline constexpr size_t kAddTextSize = 48;
 inline constexpr char kNameFileSuffix[] = "\\cnames.@@@";
 inline constexpr char kAddFileSuffix[] = "\\cnames.ADD";
 
-// The records of the conference fetched last; FetchConference is their only writer.
+// The records of the conference fetched last; FetchConference (which defines them) is their only
+// writer.
 extern uint8_t NameRecord[kNameRecordCapacity];
 extern uint8_t AddRecord[kAddRecordSize];
 

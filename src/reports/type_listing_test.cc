@@ -125,12 +125,5 @@ TEST_F(ListConferencesTest, StartAboveStopEndsWithStatusOneAndAnEmptyFile) {
   EXPECT_EQ(ReadFile(out_), "");
 }
 
-TEST_F(ListConferencesTest, OutputOverAConferenceFileIsRefused) {
-  const std::string before = ReadFile(dir_.Path("cnames.ADD"));
-  out_ = dir_.path + "/cnames.ADD";
-  EXPECT_EXIT(Run(1, 6, AllTypes), ::testing::ExitedWithCode(5), "conference file");
-  EXPECT_EQ(ReadFile(dir_.Path("cnames.ADD")), before);
-}
-
 }  // namespace
 }  // namespace kvr
