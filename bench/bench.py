@@ -233,11 +233,14 @@ def main():
                 tmux_times, headless_times, cat_times = [], [], []
                 for _ in range(runs):
                     tmux_times.append(pane.run(argv + " >/dev/null", work))
-                    headless_times.append(measure_once(argv.split())[0])
+                    # Headless in the same pane and timed the same way: setsid leaves it no terminal.
+                    headless_times.append(pane.run(f"setsid -w {argv} </dev/null >/dev/null 2>&1", work))
                     cat_times.append(pane.run(f"cat {stream}", work))
                 sent = terminal_bytes(pane, argv, work)
                 headless = statistics.median(headless_times)
-                added = statistics.median(tmux_times) - headless
+                # Each tmux run against the headless run beside it: the machine drifts between rounds
+                # by more than the terminal adds.
+                added = statistics.median(t - h for t, h in zip(tmux_times, headless_times))
                 cat = statistics.median(cat_times)
                 term_rows.append([label, f"{statistics.median(tmux_times) * 1000:.0f} ms", f"{headless * 1000:.0f} ms",
                                   f"{added * 1000:.0f} ms", f"{cat * 1000:.0f} ms", f"{added / cat:.2f}",
