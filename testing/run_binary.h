@@ -14,8 +14,9 @@ struct BinaryRun {
 };
 
 struct RunOptions {
-  std::string cwd;          // where it runs; empty: here
-  int max_open_files = -1;  // RLIMIT_NOFILE for the run; -1: unchanged
+  std::string cwd;           // where it runs; empty: here
+  int max_open_files = -1;   // RLIMIT_NOFILE for the run; -1: unchanged
+  long max_file_bytes = -1;  // RLIMIT_FSIZE for the run (bytes); -1: unchanged
 };
 
 // Runs the program with args (after its name) in a session of its own, so it has no controlling

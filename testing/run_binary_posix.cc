@@ -34,6 +34,11 @@ BinaryRun RunHeadless(const std::vector<std::string>& args, const RunOptions& op
                              static_cast<rlim_t>(options.max_open_files)};
       setrlimit(RLIMIT_NOFILE, &limit);
     }
+    if (options.max_file_bytes >= 0) {
+      struct rlimit limit = {static_cast<rlim_t>(options.max_file_bytes),
+                             static_cast<rlim_t>(options.max_file_bytes)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     for (int fd = 3; fd < 1024; ++fd)
       close(fd);
     execv(argv[0], argv.data());

@@ -144,6 +144,21 @@ TEST_F(Headless, OutputFailuresEndWithTheRunTimeErrorReport) {
   EXPECT_EQ(ReadFile(kSample + "/cnames.ADD"), sample_adds);
 }
 
+TEST_F(Headless, FileSizeLimitIsAFullDiskNotADeath) {
+  for (const char* command : {"A", "D"}) {
+    SCOPED_TRACE(command);
+    kvr::testing::RunOptions options{dir_.path};
+    options.max_file_bytes = 500;  // the sample's lines need more; the report fits
+    const BinaryRun run =
+        RunHeadless({kSample, command[0] == 'D' ? "40" : "1", "40", command, out_}, options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 101);
+    EXPECT_EQ(run.out, std::string("Runtime error 101 at 004") + (command[0] == 'A' ? "1" : "2") +
+                           ":0030.\r\n");
+    EXPECT_EQ(run.err, "kvr_dmp: " + out_ + ": File too large\n");
+  }
+}
+
 TEST_F(Headless, PathsWithBlanksAndLongOutputNamesAreUsedWhole) {
   const std::string spaced = dir_.Path("my host");
   mkdir(spaced.c_str(), 0755);

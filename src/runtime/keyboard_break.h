@@ -7,8 +7,9 @@ namespace kvr {
 using SignalRestorer = void (*)();
 
 // Arms the handling: SIGINT only marks a break as pending; SIGTERM, SIGHUP and SIGQUIT run the
-// restorer, then end the process by the same signal as usual; SIGPIPE is ignored, so a write to a
-// closed pipe fails like any other write. A signal that was ignored at start stays ignored.
+// restorer, then end the process by the same signal as usual; SIGPIPE and SIGXFSZ are ignored, so
+// a write to a closed pipe or past the file-size limit fails like any other write (EPIPE, EFBIG).
+// A signal that was ignored at start stays ignored.
 void InstallSignalHandling();
 
 // Sets the restorer that the ending signals run (none at start).

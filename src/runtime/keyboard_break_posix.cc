@@ -40,6 +40,7 @@ void InstallSignalHandling() {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
     Handle(sig, OnEndingSignal, SA_RESTART | SA_RESETHAND);
   Handle(SIGPIPE, SIG_IGN, 0);
+  Handle(SIGXFSZ, SIG_IGN, 0);
 }
 
 void SetSignalRestorer(SignalRestorer restore) {
