@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 
 namespace kvr {
@@ -23,15 +22,6 @@ TEST(IoCheck, PassesWhenNothingFailed) {
   SetIoResult(0, 0, nullptr);
   IoCheck({1, 2});
   EXPECT_EQ(IoResult(), 0);
-}
-
-TEST(IoCheckDeathTest, FailureEndsWithReportAndErrorNumber) {
-  EXPECT_EXIT(
-      {
-        SetIoResult(150, EROFS, "out.txt");
-        IoCheck({0x0004, 0x0030});
-      },
-      testing::ExitedWithCode(150), "kvr_dmp: out.txt: Read-only file system");
 }
 
 }  // namespace

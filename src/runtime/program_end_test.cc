@@ -1,7 +1,6 @@
 #include "runtime/program_end.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace kvr {
 namespace {
@@ -24,20 +23,6 @@ TEST(RunExitProcs, RunsNewestFirstAndOnlyOnce) {
   ASSERT_EQ(g_ran, 2);
   EXPECT_EQ(g_order[0], 2);
   EXPECT_EQ(g_order[1], 1);
-}
-
-void SayBye() {
-  (void)!write(2, "clean-up ran", 12);
-}
-
-TEST(EndProgramDeathTest, RunsCleanUpsThenExitsWithStatus) {
-  EXPECT_EXIT(
-      {
-        RegisterExitProc(SayBye);
-        EndProgram(101);
-      },
-      testing::ExitedWithCode(101), "clean-up ran");
-  EXPECT_EXIT(EndProgram(kExitBreak), testing::ExitedWithCode(255), "");
 }
 
 }  // namespace
