@@ -35,6 +35,11 @@ constexpr uint8_t kSignalGiveBack[] =
     "8\x1b[0m";
 
 void Send() {
+  // Back from a stop: the shell has had the terminal, so its modes and content are not ours.
+  if (TakeResume()) {
+    if (g_tty >= 0) TerminalQuiet(g_tty);
+    ShownInit(g_shown, g_screen.cols, g_screen.rows);
+  }
   if (g_tty >= 0 || g_sink != nullptr) {
     const size_t n = DrawChanges(g_screen, g_shown, g_draw_buffer);
     if (g_sink != nullptr) g_sink(g_draw_buffer, n);
@@ -56,7 +61,7 @@ void Draw() {
     g_screen.bells = 0;
     return;
   }
-  if (!g_gathering) {
+  if (!g_gathering || ResumePending()) {
     Send();
     return;
   }
@@ -121,7 +126,7 @@ void ConsoleSetGathering(bool on, ConsoleClock clock) {
 }
 
 void ConsoleFlush() {
-  if (g_holding) Send();
+  if (g_holding || ResumePending()) Send();
 }
 
 const Screen& ConsoleScreen() {

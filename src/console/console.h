@@ -13,7 +13,8 @@ namespace kvr {
 // Makes the console ready on the controlling terminal, the screen its size at start; with none,
 // an 80x25 screen kept in memory only. CurrentAttr starts as 0x07. Registers the clean-up that
 // resets the colours and gives the terminal's modes back at program end, and the same for the
-// ending signals.
+// ending signals and Ctrl-Z. After a stop, the next call turns echo off again and draws the whole
+// screen anew.
 void ConsoleStart();
 
 // A console of cols x rows in memory only, for tests; sink, when given, receives every drawing

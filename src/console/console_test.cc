@@ -1,11 +1,14 @@
 #include "console/console.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
 
 #include "console/cp437.h"
+#include "runtime/keyboard_break.h"
 #include "testing/terminal_emulator.h"
 
 namespace kvr {
@@ -210,6 +213,32 @@ TEST_F(ConsoleGathering, ScrollsFewerThanTheWindowAreOneTerminalScroll) {
   EXPECT_NE(g_last_draw.find("\x1b[13;25r\x1b[5S\x1b[r"), std::string::npos);
   EXPECT_EQ(std::count(g_last_draw.begin(), g_last_draw.end(), '\a'), 3);
   EXPECT_LT(g_last_draw.size(), 150u);
+}
+
+// Returns 0 when the garbage a shell left during a stop stays until the process is continued and
+// is gone after the next call, which is drawn at once though gathering holds changes.
+int DrawAroundAStop(TerminalEmulator& terminal) {
+  ConsoleWriteLine("before the stop");
+  g_now += kMaxHoldNanoseconds;
+  ConsoleWrite("");
+  terminal.Feed("\x1b[1;1H\x1b[31m[1]+  Stopped\r\n$ fg\r\n");
+  ConsoleWrite("x");
+  g_now += kMaxHoldNanoseconds;
+  ConsoleWrite("");
+  if (CompareWithScreen(terminal, ConsoleScreen()).empty()) return 1;
+  raise(SIGCONT);
+  ConsoleWrite("y");
+  return CompareWithScreen(terminal, ConsoleScreen()).empty() ? 0 : 2;
+}
+
+TEST_F(ConsoleGathering, AfterAStopTheNextCallDrawsTheWholeScreenAgain) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandling();
+        StartGathering(80, 25);
+        _exit(DrawAroundAStop(*terminal_));
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ConsoleGathering, ScrollsOfTheWholeWindowOrMoreSendOnlyTheNewRows) {

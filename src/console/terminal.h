@@ -11,6 +11,9 @@ namespace kvr {
 // no controlling terminal (nothing is changed then).
 int TerminalOpen(int* cols, int* rows);
 
+// Turns input echo off again, after the modes were put back for a stop.
+void TerminalQuiet(int fd);
+
 // Sends all count bytes; false when the terminal no longer takes them.
 bool TerminalSend(int fd, const uint8_t* bytes, size_t count);
 

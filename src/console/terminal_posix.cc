@@ -27,11 +27,16 @@ int TerminalOpen(int* cols, int* rows) {
   *rows = size.ws_row;
   if (tcgetattr(fd, &g_saved_modes) == 0) {
     g_modes_saved = true;
-    struct termios quiet = g_saved_modes;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-    tcsetattr(fd, TCSANOW, &quiet);
+    TerminalQuiet(fd);
   }
   return fd;
+}
+
+void TerminalQuiet(int fd) {
+  struct termios quiet;
+  if (tcgetattr(fd, &quiet) != 0) return;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  tcsetattr(fd, TCSANOW, &quiet);
 }
 
 bool TerminalSend(int fd, const uint8_t* bytes, size_t count) {

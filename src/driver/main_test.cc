@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,48 @@ TEST_F(OnTerminal, EndingSignalsGiveTheTerminalBack) {
     EXPECT_EQ(ExitStatus(), 128 + sig);
     ExpectTerminalGivenBack(*pane);
   }
+}
+
+TEST_F(OnTerminal, CtrlZGivesTheShellItsTerminalAndFgDrawsTheScreenAgain) {
+  WriteLongSet();
+  const std::string stop_hint = "Stopped";
+  std::unique_ptr<TmuxPane> pane;
+  bool stopped = false;
+  // A run that ends before Ctrl-Z arrives leaves nothing to stop; it is tried again.
+  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
+    unlink(dir_.Path("rc").c_str());
+    pane = std::make_unique<TmuxPane>(80, 25,
+                                      "cd '" + dir_.path + "' && exec bash --norc --noprofile -i");
+    pane->Tmux("send-keys -t t -l '\"" KVR_BINARY "\" . 1 32767 A out.txt'");
+    pane->Tmux("send-keys -t t Enter");
+    for (int i = 0; i < 500 && pane->CaptureText().find("CONF") == std::string::npos; ++i)
+      usleep(10000);
+    pane->Tmux("send-keys -t t C-z");
+    for (int i = 0; i < 200 && !stopped; ++i) {
+      stopped = pane->CaptureText().find(stop_hint) != std::string::npos;
+      if (!stopped) usleep(10000);
+    }
+  }
+  ASSERT_TRUE(stopped) << "every run ended before Ctrl-Z";
+  const TerminalEmulator at_stop = pane->Capture();
+  for (int y = 1; y <= 25; ++y) {
+    if (Row(at_stop, y, 1, 4) == "[1]+")
+      EXPECT_EQ(Attr(at_stop, 1, y), 0x07) << "colours not reset";
+  }
+  // The shell has the terminal as it was, and writes over the screen.
+  pane->Tmux(
+      "send-keys -t t -l 'stty -a >stty.txt; echo GARBAGE; fg; echo $? >rc.new; mv rc.new rc'");
+  pane->Tmux("send-keys -t t Enter");
+  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
+  EXPECT_EQ(ExitStatus(), 0);
+  EXPECT_NE(ReadFile(dir_.Path("stty.txt")).find(" echo "), std::string::npos);
+  const std::string out = ReadFile(dir_.Path("out.txt"));
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 32767);
+  const std::string text = pane->CaptureText();
+  EXPECT_EQ(text.find("GARBAGE"), std::string::npos) << text;
+  EXPECT_EQ(text.find(stop_hint), std::string::npos) << text;
+  EXPECT_NE(text.find(" 32767 CONF32767 text"), std::string::npos) << text;
+  ExpectBanner(pane->Capture(), 80);
 }
 
 TEST_F(OnTerminal, NoFreeFileHandleForTheOutputIsErrorFour) {

@@ -1,4 +1,5 @@
-// Signal handlers: the break only sets a flag; the ending signals restore and re-raise.
+// Signal handlers: the break and a continue only set a flag; the ending and stopping signals
+// restore and re-raise.
 #include <signal.h>
 
 #include <initializer_list>
@@ -9,23 +10,23 @@ namespace kvr {
 namespace {
 
 volatile sig_atomic_t g_break_pending = 0;
+volatile sig_atomic_t g_resume_pending = 0;
+volatile sig_atomic_t g_stops_handled = 0;  // SIGTSTP was not ignored at start
 volatile SignalRestorer g_restorer = nullptr;
 
 void OnBreak(int) {
   g_break_pending = 1;
 }
 
-void OnEndingSignal(int sig) {
+// An ending signal, or Ctrl-Z: the terminal goes back as it was first. The handler was reset to
+// the default on entry, so the signal raised again ends or stops the process as usual.
+void OnEndingOrStop(int sig) {
   const SignalRestorer restore = g_restorer;
   if (restore != nullptr) restore();
-  // The handler was reset to the default on entry; the signal is delivered once this returns.
   raise(sig);
 }
 
-// A signal ignored when the program started (nohup, a background job) stays ignored.
-void Handle(int sig, void (*handler)(int), int flags) {
-  struct sigaction current = {};
-  if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+void Install(int sig, void (*handler)(int), int flags) {
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = flags;
@@ -33,12 +34,28 @@ void Handle(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &action, nullptr);
 }
 
+// A signal ignored when the program started (nohup, a background job) stays ignored. Returns
+// whether the handler was installed.
+bool Handle(int sig, void (*handler)(int), int flags) {
+  struct sigaction current = {};
+  if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return false;
+  Install(sig, handler, flags);
+  return true;
+}
+
+void OnContinue(int) {
+  g_resume_pending = 1;
+  if (g_stops_handled != 0) Install(SIGTSTP, OnEndingOrStop, SA_RESTART | SA_RESETHAND);
+}
+
 }  // namespace
 
 void InstallSignalHandling() {
   Handle(SIGINT, OnBreak, SA_RESTART);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
-    Handle(sig, OnEndingSignal, SA_RESTART | SA_RESETHAND);
+    Handle(sig, OnEndingOrStop, SA_RESTART | SA_RESETHAND);
+  g_stops_handled = Handle(SIGTSTP, OnEndingOrStop, SA_RESTART | SA_RESETHAND) ? 1 : 0;
+  Handle(SIGCONT, OnContinue, SA_RESTART);
   Handle(SIGPIPE, SIG_IGN, 0);
   Handle(SIGXFSZ, SIG_IGN, 0);
 }
@@ -49,6 +66,16 @@ void SetSignalRestorer(SignalRestorer restore) {
 
 bool BreakPending() {
   return g_break_pending != 0;
+}
+
+bool ResumePending() {
+  return g_resume_pending != 0;
+}
+
+bool TakeResume() {
+  if (g_resume_pending == 0) return false;
+  g_resume_pending = 0;
+  return true;
 }
 
 }  // namespace kvr

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <initializer_list>
@@ -85,6 +86,58 @@ TEST(KeyboardBreakDeathTest, FileSizeLimitIsAFailedWriteNotADeath) {
         _exit(WritePastTheFileSizeLimit());
       },
       testing::ExitedWithCode(9), "");
+}
+
+int g_restored_pipe = -1;
+void SayRestoredToPipe() {
+  (void)!write(g_restored_pipe, "r", 1);
+}
+
+TEST(KeyboardBreak, CtrlZGivesTheTerminalBackStopsAndEveryContinueMarksAResume) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    g_restored_pipe = fds[1];
+    InstallSignalHandling();
+    SetSignalRestorer(SayRestoredToPipe);
+    if (ResumePending()) _exit(1);
+    raise(SIGTSTP);  // stops here until continued
+    if (!TakeResume() || TakeResume()) _exit(2);
+    raise(SIGTSTP);  // a second Ctrl-Z is handled like the first
+    _exit(TakeResume() ? 7 : 3);
+  }
+  for (int stop = 0; stop < 2; ++stop) {
+    SCOPED_TRACE(stop);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+    char said = 0;
+    EXPECT_EQ(read(fds[0], &said, 1), 1);
+    EXPECT_EQ(said, 'r');
+    kill(pid, SIGCONT);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(KeyboardBreakDeathTest, CtrlZIgnoredAtStartStaysIgnoredAfterAContinue) {
+  EXPECT_EXIT(
+      {
+        signal(SIGTSTP, SIG_IGN);
+        InstallSignalHandling();
+        SetSignalRestorer(SayRestored);
+        raise(SIGTSTP);
+        raise(SIGCONT);
+        raise(SIGTSTP);
+        _exit(TakeResume() ? 6 : 2);
+      },
+      testing::ExitedWithCode(6), "");
 }
 
 }  // namespace
