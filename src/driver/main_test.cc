@@ -404,8 +404,9 @@ TEST_F(OnTerminal, CtrlZGivesTheShellItsTerminalAndFgDrawsTheScreenAgain) {
   ASSERT_TRUE(stopped) << "every run ended before Ctrl-Z";
   const TerminalEmulator at_stop = pane->Capture();
   for (int y = 1; y <= 25; ++y) {
-    if (Row(at_stop, y, 1, 4) == "[1]+")
+    if (Row(at_stop, y, 1, 4) == "[1]+") {
       EXPECT_EQ(Attr(at_stop, 1, y), 0x07) << "colours not reset";
+    }
   }
   // The shell has the terminal as it was, and writes over the screen.
   pane->Tmux(
