@@ -3,15 +3,12 @@
 
 Usage: make_seeds.py OUTPUT_DIR
 """
-import importlib.util
 import os
 import struct
 import sys
 
-here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("make_cnames", os.path.join(here, "..", "tools", "make_cnames.py"))
-make_cnames = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(make_cnames)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import make_cnames  # noqa: E402
 
 
 def seed(start, count, record_size, conferences, records=None):

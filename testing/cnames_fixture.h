@@ -21,11 +21,11 @@ struct FixtureCnames {
 
 // The bytes of cnames.@@@ and cnames.ADD for the description. Bytes no report reads are filled
 // with non-NUL filler so that a fetch taking them for a name or a text shows.
-std::string NameFileBytes(const FixtureCnames& spec);
-std::string AddFileBytes(const FixtureCnames& spec);
+std::string NameFileBytes(const FixtureCnames& set);
+std::string AddFileBytes(const FixtureCnames& set);
 
 // Writes both files into dir under the given names.
-void WriteCnames(const std::string& dir, const FixtureCnames& spec,
+void WriteCnames(const std::string& dir, const FixtureCnames& set,
                  const std::string& name_file = "cnames.@@@",
                  const std::string& add_file = "cnames.ADD");
 

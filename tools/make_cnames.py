@@ -85,11 +85,11 @@ def main():
     parser.add_argument("--every", type=int, default=1)
     args = parser.parse_args()
     if args.generate is not None:
-        spec = generated(args.generate, args.every)
+        description = generated(args.generate, args.every)
     else:
         with open(args.description, encoding="utf-8") as f:
-            spec = parse(f.read())
-    names, adds = encode(*spec)
+            description = parse(f.read())
+    names, adds = encode(*description)
     os.makedirs(args.output_dir, exist_ok=True)
     with open(os.path.join(args.output_dir, "cnames.@@@"), "wb") as f:
         f.write(names)

@@ -60,9 +60,9 @@ const FixtureCnames kThree = {
 TEST_F(FetchConferenceTest, ReadsConferenceNFromBothFiles) {
   for (int size : {13, 14, 100, 548}) {
     SCOPED_TRACE(size);
-    FixtureCnames spec = kThree;
-    spec.record_size = size;
-    WriteCnames(dir_.path, spec);
+    FixtureCnames set = kThree;
+    set.record_size = size;
+    WriteCnames(dir_.path, set);
     FetchConference(1, NameRecord, AddRecord);
     EXPECT_EQ(Name(), Padded("ONE", 13));
     EXPECT_EQ(AddRecord[kConfTypeOffset], 3);
@@ -73,21 +73,21 @@ TEST_F(FetchConferenceTest, ReadsConferenceNFromBothFiles) {
 }
 
 TEST_F(FetchConferenceTest, LongerRecordsGiveTheirFirst548Bytes) {
-  FixtureCnames spec = kThree;
-  spec.record_size = 1000;
-  WriteCnames(dir_.path, spec);
+  FixtureCnames set = kThree;
+  set.record_size = 1000;
+  WriteCnames(dir_.path, set);
   FetchConference(2, NameRecord, AddRecord);
   EXPECT_EQ(Name(), Padded("TWO", 13));
   EXPECT_EQ(NameRecord[547], 0xEE);
 }
 
 TEST_F(FetchConferenceTest, ShortRecordsLeaveTheRestOfTheNameNul) {
-  FixtureCnames spec = {5, -1, {{0, "ABCDEFGH", 1, "x"}, {1, "IJKLMNOP", 2, "y"}}};
-  WriteCnames(dir_.path, spec);
+  FixtureCnames set = {5, -1, {{0, "ABCDEFGH", 1, "x"}, {1, "IJKLMNOP", 2, "y"}}};
+  WriteCnames(dir_.path, set);
   FetchConference(1, NameRecord, AddRecord);
   EXPECT_EQ(Name(), Padded("IJKLM", 13));
-  spec.record_size = 0;
-  WriteCnames(dir_.path, spec);
+  set.record_size = 0;
+  WriteCnames(dir_.path, set);
   FetchConference(1, NameRecord, AddRecord);
   EXPECT_EQ(Name(), Padded("", 13));
   EXPECT_EQ(Text(), Padded("y", 48));

@@ -161,11 +161,11 @@ std::string VersionText(int n) {
 }
 
 FixtureCnames Version(int v, int count) {
-  FixtureCnames spec;
-  spec.record_size = v % 2 == 0 ? 548 : 40 + v % 7;
+  FixtureCnames set;
+  set.record_size = v % 2 == 0 ? 548 : 40 + v % 7;
   for (int n = 1; n <= count; ++n)
-    spec.conferences.push_back({n, VersionName(n, v), n % 6, VersionText(n)});
-  return spec;
+    set.conferences.push_back({n, VersionName(n, v), n % 6, VersionText(n)});
+  return set;
 }
 
 // Replaces the pair (a temporary renamed over each file), or truncates the files in place and
@@ -173,7 +173,7 @@ FixtureCnames Version(int v, int count) {
 [[noreturn]] void RewriteForever(const std::string& dir, int count) {
   int current = 0;
   for (int v = 1;; ++v) {
-    const FixtureCnames spec = Version(v, count);
+    const FixtureCnames set = Version(v, count);
     if (v % 3 == 0) {
       // In place the record size stays: a reader that has read the header reads records of it.
       truncate((dir + "/cnames.@@@").c_str(), v % 6 == 0 ? 0 : 1000);
@@ -182,9 +182,9 @@ FixtureCnames Version(int v, int count) {
       WriteFile(dir + "/cnames.ADD", AddFileBytes(Version(current, count)));
     } else {
       current = v;
-      WriteFile(dir + "/cnames.@@@.new", NameFileBytes(spec));
+      WriteFile(dir + "/cnames.@@@.new", NameFileBytes(set));
       rename((dir + "/cnames.@@@.new").c_str(), (dir + "/cnames.@@@").c_str());
-      WriteFile(dir + "/cnames.ADD.new", AddFileBytes(spec));
+      WriteFile(dir + "/cnames.ADD.new", AddFileBytes(set));
       rename((dir + "/cnames.ADD.new").c_str(), (dir + "/cnames.ADD").c_str());
     }
   }
