@@ -11,7 +11,6 @@ namespace {
 
 volatile sig_atomic_t g_break_pending = 0;
 volatile sig_atomic_t g_resume_pending = 0;
-volatile sig_atomic_t g_stops_handled = 0;  // SIGTSTP was not ignored at start
 volatile SignalRestorer g_restorer = nullptr;
 
 void OnBreak(int) {
@@ -26,7 +25,10 @@ void OnEndingOrStop(int sig) {
   raise(sig);
 }
 
-void Install(int sig, void (*handler)(int), int flags) {
+// A signal ignored when the program started (nohup, a background job) stays ignored.
+void Handle(int sig, void (*handler)(int), int flags) {
+  struct sigaction current = {};
+  if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = flags;
@@ -34,27 +36,18 @@ void Install(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &action, nullptr);
 }
 
-// A signal ignored when the program started (nohup, a background job) stays ignored. Returns
-// whether the handler was installed.
-bool Handle(int sig, void (*handler)(int), int flags) {
-  struct sigaction current = {};
-  if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return false;
-  Install(sig, handler, flags);
-  return true;
-}
-
+// The stop reset the Ctrl-Z handler to the default; it is armed again for the next one.
 void OnContinue(int) {
   g_resume_pending = 1;
-  if (g_stops_handled != 0) Install(SIGTSTP, OnEndingOrStop, SA_RESTART | SA_RESETHAND);
+  Handle(SIGTSTP, OnEndingOrStop, SA_RESTART | SA_RESETHAND);
 }
 
 }  // namespace
 
 void InstallSignalHandling() {
   Handle(SIGINT, OnBreak, SA_RESTART);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
     Handle(sig, OnEndingOrStop, SA_RESTART | SA_RESETHAND);
-  g_stops_handled = Handle(SIGTSTP, OnEndingOrStop, SA_RESTART | SA_RESETHAND) ? 1 : 0;
   Handle(SIGCONT, OnContinue, SA_RESTART);
   Handle(SIGPIPE, SIG_IGN, 0);
   Handle(SIGXFSZ, SIG_IGN, 0);

@@ -42,31 +42,38 @@ TEST(KeyboardBreakDeathTest, EndingSignalsRestoreThenKill) {
   }
 }
 
+bool Ignored(int sig) {
+  struct sigaction now = {};
+  return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+// Ignores sig and arms the handling; returns 6 when sig is still ignored then and after a
+// continue, which is still marked.
+int IgnoreThenArm(int sig) {
+  signal(sig, SIG_IGN);
+  InstallSignalHandling();
+  if (!Ignored(sig)) return 2;
+  raise(SIGCONT);
+  if (!Ignored(sig)) return 3;
+  return TakeResume() ? 6 : 4;
+}
+
 TEST(KeyboardBreakDeathTest, SignalsIgnoredAtStartStayIgnored) {
-  EXPECT_EXIT(
-      {
-        signal(SIGHUP, SIG_IGN);
-        InstallSignalHandling();
-        SetSignalRestorer(SayRestored);
-        raise(SIGHUP);
-        _exit(6);
-      },
-      testing::ExitedWithCode(6), "");
+  for (int sig : {SIGHUP, SIGTERM, SIGTSTP}) {
+    SCOPED_TRACE(sig);
+    EXPECT_EXIT(_exit(IgnoreThenArm(sig)), testing::ExitedWithCode(6), "");
+  }
 }
 
-TEST(KeyboardBreakDeathTest, ClosedPipeIsAFailedWriteNotADeath) {
-  EXPECT_EXIT(
-      {
-        InstallSignalHandling();
-        int fds[2];
-        if (pipe(fds) != 0) _exit(3);
-        close(fds[0]);
-        _exit(write(fds[1], "x", 1) < 0 ? 9 : 4);
-      },
-      testing::ExitedWithCode(9), "");
+// Writes to a pipe whose reader is gone: the write fails with EPIPE.
+int WriteToAClosedPipe() {
+  int fds[2];
+  if (pipe(fds) != 0) return 3;
+  close(fds[0]);
+  return write(fds[1], "x", 1) < 0 && errno == EPIPE ? 9 : 4;
 }
 
-// Writes past a 10-byte file-size limit: the first write is cut short, the next one fails.
+// Writes past a 10-byte file-size limit: the first write is cut short, the next fails with EFBIG.
 int WritePastTheFileSizeLimit() {
   char name[] = "/tmp/kvr_fsize_XXXXXX";
   const int fd = mkstemp(name);
@@ -79,13 +86,16 @@ int WritePastTheFileSizeLimit() {
   return write(fd, bytes, sizeof bytes) < 0 && errno == EFBIG ? 9 : 5;
 }
 
-TEST(KeyboardBreakDeathTest, FileSizeLimitIsAFailedWriteNotADeath) {
-  EXPECT_EXIT(
-      {
-        InstallSignalHandling();
-        _exit(WritePastTheFileSizeLimit());
-      },
-      testing::ExitedWithCode(9), "");
+TEST(KeyboardBreakDeathTest, WritesThatWouldKillFailInstead) {
+  for (int (*write_that_kills)() : {WriteToAClosedPipe, WritePastTheFileSizeLimit}) {
+    SCOPED_TRACE(write_that_kills == WriteToAClosedPipe ? "closed pipe" : "file-size limit");
+    EXPECT_EXIT(
+        {
+          InstallSignalHandling();
+          _exit(write_that_kills());
+        },
+        testing::ExitedWithCode(9), "");
+  }
 }
 
 int g_restored_pipe = -1;
@@ -124,20 +134,6 @@ TEST(KeyboardBreak, CtrlZGivesTheTerminalBackStopsAndEveryContinueMarksAResume) 
   EXPECT_EQ(WEXITSTATUS(status), 7);
   close(fds[0]);
   close(fds[1]);
-}
-
-TEST(KeyboardBreakDeathTest, CtrlZIgnoredAtStartStaysIgnoredAfterAContinue) {
-  EXPECT_EXIT(
-      {
-        signal(SIGTSTP, SIG_IGN);
-        InstallSignalHandling();
-        SetSignalRestorer(SayRestored);
-        raise(SIGTSTP);
-        raise(SIGCONT);
-        raise(SIGTSTP);
-        _exit(TakeResume() ? 6 : 2);
-      },
-      testing::ExitedWithCode(6), "");
 }
 
 }  // namespace
