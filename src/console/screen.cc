@@ -87,8 +87,9 @@ void ScreenInit(Screen& s, int cols, int rows, uint8_t attr) {
 }
 
 void ScreenClearWindow(Screen& s) {
-  for (int y = s.keep_cells ? s.top : s.bottom + 1; y <= s.bottom; ++y) {
-    BlankRow(s, y, s.left, s.right, s.attr);
+  if (s.keep_cells) {
+    for (int y = s.top; y <= s.bottom; ++y)
+      BlankRow(s, y, s.left, s.right, s.attr);
   }
   s.x = s.left;
   s.y = s.top;

@@ -48,6 +48,7 @@ class Drawer {
  private:
   Cell& ShownAt(int x, int y) { return sh_.cells[(y - 1) * sh_.cols + (x - 1)]; }
   void Attr(uint8_t attr);
+  uint8_t BlankAttr(uint8_t attr) const;
   void MoveTo(int x, int y);
   void Glyph(int x, int y, Cell c);
   void Scroll();
@@ -83,6 +84,11 @@ void Drawer::Attr(uint8_t attr) {
   sh_.sgr = attr;
 }
 
+// A blank shows only its background, so the colours in force serve for it with that background.
+uint8_t Drawer::BlankAttr(uint8_t attr) const {
+  return sh_.sgr >= 0 ? static_cast<uint8_t>((sh_.sgr & 0x8F) | Background(attr)) : attr;
+}
+
 void Drawer::MoveTo(int x, int y) {
   if (sh_.x == x && sh_.y == y) return;
   if (sh_.y == y && x == 1) {
@@ -111,10 +117,7 @@ void Drawer::MoveTo(int x, int y) {
 
 void Drawer::Glyph(int x, int y, Cell c) {
   MoveTo(x, y);
-  // A blank shows only its background, so the foreground need not change for it.
-  if (IsBlank(c.ch) && sh_.sgr >= 0) {
-    c = {' ', static_cast<uint8_t>((sh_.sgr & 0x8F) | Background(c.attr))};
-  }
+  if (IsBlank(c.ch)) c = {' ', BlankAttr(c.attr)};
   Attr(c.attr);
   out_.Text(kCp437Utf8[c.ch]);
   ShownAt(x, y) = c;
@@ -127,7 +130,7 @@ void Drawer::Scroll() {
   const int height = p.bottom - p.top + 1;
   if (p.count == 0 || p.lost || p.count >= height) return;
   // The terminal fills the new rows with the background in force (background colour erase).
-  Attr(sh_.sgr >= 0 ? static_cast<uint8_t>((sh_.sgr & 0x8F) | Background(p.fill)) : p.fill);
+  Attr(BlankAttr(p.fill));
   out_.Text("\x1b[");
   out_.Number(p.top);
   out_.Byte(';');
@@ -170,8 +173,7 @@ void Drawer::Row(int y) {
     if (known && SameLook(want, ShownAt(x, y))) continue;
     if (x >= tail && sh_.cols - x >= 2) {
       MoveTo(x, y);
-      Attr(sh_.sgr >= 0 ? static_cast<uint8_t>((sh_.sgr & 0x8F) | Background(want.attr))
-                        : want.attr);
+      Attr(BlankAttr(want.attr));
       out_.Text("\x1b[K");
       const Cell blank = {' ', static_cast<uint8_t>(sh_.sgr)};
       for (int bx = x; bx <= sh_.cols; ++bx)

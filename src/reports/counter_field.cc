@@ -1,5 +1,8 @@
-// Formats the counter field without any formatting machinery: it runs once per conference.
+// Formats the counter field without any formatting machinery, and shows it: both run once per
+// conference.
 #include "reports/counter_field.h"
+
+#include "console/console.h"
 
 namespace kvr {
 
@@ -13,6 +16,12 @@ void FormatCounterField(ConferenceNo n, char* out) {
   if (n < 0) out[--at] = '-';
   while (at > 0)
     out[--at] = ' ';
+}
+
+void ShowCounter(const char* field) {
+  MoveCursor(1, CursorRow());
+  ConsoleWrite({field, kCounterFieldWidth});
+  MoveCursor(1, CursorRow());
 }
 
 }  // namespace kvr

@@ -1,4 +1,4 @@
-// The counter field: a conference number right-aligned in six characters.
+// The counter field: a conference number right-aligned in six characters, and its showing in place.
 #pragma once
 
 #include "cnames/fetch.h"
@@ -10,5 +10,9 @@ inline constexpr int kCounterFieldWidth = 6;
 // Writes n right-aligned in six characters into out, with a leading "-" for negative numbers
 // (-32768 fills all six). No NUL is added.
 void FormatCounterField(ConferenceNo n, char* out);
+
+// Shows the kCounterFieldWidth characters of field at the start of the cursor's row, in the
+// current colour, and leaves the cursor there, so the next number overwrites it.
+void ShowCounter(const char* field);
 
 }  // namespace kvr

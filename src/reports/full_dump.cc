@@ -13,10 +13,7 @@
 namespace kvr {
 namespace {
 
-constexpr uint16_t kSegment = 0x0042;
-constexpr CodeLocation kCreateAt = {kSegment, 0x0010};
-constexpr CodeLocation kWriteAt = {kSegment, 0x0020};
-constexpr CodeLocation kCloseAt = {kSegment, 0x0030};
+constexpr ReportLocations kAt = LocationsOf(0x0042);
 
 }  // namespace
 
@@ -28,7 +25,7 @@ size_t BuildDumpLine(ConferenceNo n, const ListingLine& line, char* out) {
 }
 
 void DumpConferences() {
-  CreateOutputFile(ArgumentText(5).data(), kCreateAt);
+  CreateOutputFile(ArgumentText(5).data(), kAt.create);
   const ConferenceNo count = ToConferenceNo(ParseNumber(ArgumentText(2)));
   char dump_line[kMaxDumpLine];
   // Console writes never fail, so only the file's operations are followed by the I/O test.
@@ -39,18 +36,13 @@ void DumpConferences() {
       const std::string_view text(dump_line,
                                   BuildDumpLine(static_cast<ConferenceNo>(n), line, dump_line));
       ConsoleWriteLine(text);
-      TextWrite(OutputFile, text);
-      TextWriteLineEnd(OutputFile);
-      IoCheck(kWriteAt);
+      WriteOutputLine(text, kAt.write);
     } else {
-      MoveCursor(1, CursorRow());
       FormatCounterField(static_cast<ConferenceNo>(n), dump_line);
-      ConsoleWrite({dump_line, kCounterFieldWidth});
-      MoveCursor(1, CursorRow());
+      ShowCounter(dump_line);
     }
   }
-  TextClose(OutputFile);
-  IoCheck(kCloseAt);
+  CloseOutputFile(kAt.close);
 }
 
 }  // namespace kvr

@@ -5,11 +5,12 @@
 #include <cstddef>
 
 #include "cnames/fetch.h"
+#include "reports/counter_field.h"
 #include "reports/listing_line.h"
 
 namespace kvr {
 
-inline constexpr int kMaxDumpLine = 6 + 1 + kMaxListingLine;
+inline constexpr int kMaxDumpLine = kCounterFieldWidth + 1 + kMaxListingLine;
 
 // Writes into out (room for kMaxDumpLine bytes) n in the counter field, a space and the line;
 // returns the length in bytes.

@@ -14,4 +14,15 @@ void CreateOutputFile(const char* name, CodeLocation where) {
   IoCheck(where);
 }
 
+void WriteOutputLine(std::string_view text, CodeLocation where) {
+  TextWrite(OutputFile, text);
+  TextWriteLineEnd(OutputFile);
+  IoCheck(where);
+}
+
+void CloseOutputFile(CodeLocation where) {
+  TextClose(OutputFile);
+  IoCheck(where);
+}
+
 }  // namespace kvr

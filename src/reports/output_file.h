@@ -1,10 +1,22 @@
 // The reports' output text file, refused when it would overwrite a CNAMES file.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "runtime/io_check.h"
 #include "runtime/text_file.h"
 
 namespace kvr {
+
+// Where a report's file operations stand in the run-time error report: the report's segment, and
+// offset 0010 for the creation, 0020 for a write, 0030 for the close.
+struct ReportLocations {
+  CodeLocation create, write, close;
+};
+constexpr ReportLocations LocationsOf(uint16_t segment) {
+  return {{segment, 0x0010}, {segment, 0x0020}, {segment, 0x0030}};
+}
 
 // The one output file of the run; its lines reach the disk at a break or a run-time error too.
 extern TextFile OutputFile;
@@ -12,5 +24,11 @@ extern TextFile OutputFile;
 // Creates or truncates OutputFile under name (used whole) unless it is one of the CNAMES files
 // the fetch reads; then the I/O test at where.
 void CreateOutputFile(const char* name, CodeLocation where);
+
+// Adds text and CR LF to OutputFile; then the I/O test at where.
+void WriteOutputLine(std::string_view text, CodeLocation where);
+
+// Closes OutputFile, writing out what it holds; then the I/O test at where.
+void CloseOutputFile(CodeLocation where);
 
 }  // namespace kvr

@@ -10,10 +10,7 @@
 namespace kvr {
 namespace {
 
-constexpr uint16_t kSegment = 0x0041;
-constexpr CodeLocation kCreateAt = {kSegment, 0x0010};
-constexpr CodeLocation kWriteAt = {kSegment, 0x0020};
-constexpr CodeLocation kCloseAt = {kSegment, 0x0030};
+constexpr ReportLocations kAt = LocationsOf(0x0041);
 
 constexpr uint8_t kNumberColor = 15;
 constexpr uint8_t kCounterColor = 11;
@@ -24,7 +21,7 @@ ConferenceNo StartNo = 0;
 ConferenceNo StopNo = 0;
 
 void ListConferences(const char* name, uint8_t type_filter) {
-  CreateOutputFile(name, kCreateAt);
+  CreateOutputFile(name, kAt.create);
   if (StartNo > StopNo) EndProgram(kExitEmptyRange);
   const ConferenceNo last = StopNo;
   // Console writes never fail, so only the file's operations are followed by the I/O test.
@@ -40,19 +37,14 @@ void ListConferences(const char* name, uint8_t type_filter) {
       ConsoleWrite({field, kCounterFieldWidth + 1});
       SetTextColor(ListingColor(conf_type));
       ConsoleWriteLine(line.View());
-      TextWrite(OutputFile, line.View());
-      TextWriteLineEnd(OutputFile);
-      IoCheck(kWriteAt);
+      WriteOutputLine(line.View(), kAt.write);
     } else {
-      MoveCursor(1, CursorRow());
       SetTextColor(kCounterColor);
-      ConsoleWrite({field, kCounterFieldWidth});
-      MoveCursor(1, CursorRow());
+      ShowCounter(field);
     }
     if (n == last) break;
   }
-  TextClose(OutputFile);
-  IoCheck(kCloseAt);
+  CloseOutputFile(kAt.close);
 }
 
 }  // namespace kvr
