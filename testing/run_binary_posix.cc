@@ -9,6 +9,16 @@
 #include "testing/temp_dir.h"
 
 namespace kvr::testing {
+namespace {
+
+// Sets both limits of resource to value; -1 leaves them as they are.
+void LimitTo(int resource, long value) {
+  if (value < 0) return;
+  const struct rlimit limit = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  setrlimit(resource, &limit);
+}
+
+}  // namespace
 
 BinaryRun RunHeadless(const std::vector<std::string>& args, const RunOptions& options) {
   TempDir capture;
@@ -29,16 +39,8 @@ BinaryRun RunHeadless(const std::vector<std::string>& args, const RunOptions& op
     dup2(out, 1);
     dup2(err, 2);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    if (options.max_open_files >= 0) {
-      struct rlimit limit = {static_cast<rlim_t>(options.max_open_files),
-                             static_cast<rlim_t>(options.max_open_files)};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    if (options.max_file_bytes >= 0) {
-      struct rlimit limit = {static_cast<rlim_t>(options.max_file_bytes),
-                             static_cast<rlim_t>(options.max_file_bytes)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
+    LimitTo(RLIMIT_NOFILE, options.max_open_files);
+    LimitTo(RLIMIT_FSIZE, options.max_file_bytes);
     for (int fd = 3; fd < 1024; ++fd)
       close(fd);
     execv(argv[0], argv.data());
