@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i <= count; ++i) {
     const kvr::ConferenceNo n = static_cast<kvr::ConferenceNo>(start + i);
     kvr::FetchConference(n, kvr::NameRecord, kvr::AddRecord);
-    const kvr::ListingLine line = kvr::BuildListingLine();
+    const kvr::ListingLine line = kvr::BuildListingLine(kvr::NameRecord, kvr::AddRecord);
     Check(line.length <= kvr::kMaxListingLine, "listing line longer than 61 bytes");
     Check(std::memchr(line.text, 0, line.length) == nullptr, "NUL in a listing line");
 

@@ -18,23 +18,30 @@ uint8_t AddRecord[kAddRecordSize];
 
 namespace {
 
-char g_path[PATH_MAX + sizeof kNameFileSuffix];
+// One CNAMES file's name: the directory followed directly by a suffix, nothing added or removed.
+// Each path has its own room, so building one never spoils another.
+struct CnamesPath {
+  char text[PATH_MAX + sizeof kNameFileSuffix];
+  size_t length = 0;
 
-// The directory followed directly by suffix, nothing added or removed; longer than any path the
-// host accepts, it is left unopenable rather than cut.
-std::string_view CnamesPath(std::string_view directory, std::string_view suffix) {
-  if (directory.size() + suffix.size() >= sizeof g_path) return std::string_view("", 0);
-  std::memcpy(g_path, directory.data(), directory.size());
-  std::memcpy(g_path + directory.size(), suffix.data(), suffix.size());
-  return std::string_view(g_path, directory.size() + suffix.size());
-}
+  // Longer than any path the host accepts, the name is left empty, so unopenable, rather than cut.
+  CnamesPath(std::string_view directory, std::string_view suffix) {
+    if (directory.size() + suffix.size() >= sizeof text) return;
+    std::memcpy(text, directory.data(), directory.size());
+    std::memcpy(text + directory.size(), suffix.data(), suffix.size());
+    length = directory.size() + suffix.size();
+  }
+  std::string_view View() const { return {text, length}; }
+};
 
 }  // namespace
 
 void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) {
   const std::string_view directory = ArgumentText(1);
-  const FileHandle name_file = FileOpen(CnamesPath(directory, kNameFileSuffix), kOpenReadDenyNone);
-  const FileHandle add_file = FileOpen(CnamesPath(directory, kAddFileSuffix), kOpenReadDenyNone);
+  const CnamesPath name_path(directory, kNameFileSuffix);
+  const FileHandle name_file = FileOpen(name_path.View(), kOpenReadDenyNone);
+  const CnamesPath add_path(directory, kAddFileSuffix);
+  const FileHandle add_file = FileOpen(add_path.View(), kOpenReadDenyNone);
 
   uint8_t header[kNameHeaderSize] = {0, 0};
   const bool header_read = FileRead(name_file, header, kNameHeaderSize) == kNameHeaderSize;
@@ -69,7 +76,7 @@ int CnamesIdentities(FileIdentity* identities) {
   int found = 0;
   for (std::string_view suffix :
        {std::string_view(kNameFileSuffix), std::string_view(kAddFileSuffix)}) {
-    if (FileIdentify(CnamesPath(directory, suffix), &identities[found])) ++found;
+    if (FileIdentify(CnamesPath(directory, suffix).View(), &identities[found])) ++found;
   }
   return found;
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/host_file.h"
+#include "runtime/host_facts.h"
 
 namespace kvr {
 

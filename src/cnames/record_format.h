@@ -22,9 +22,14 @@ inline constexpr size_t kAddTextSize = 48;
 inline constexpr char kNameFileSuffix[] = "\\cnames.@@@";
 inline constexpr char kAddFileSuffix[] = "\\cnames.ADD";
 
-// The records of the conference fetched last; FetchConference (which defines them) is their only
-// writer.
+// The records of the conference fetched last. The reports hand them to FetchConference (their only
+// writer) and to everything that reads them; nothing else names them.
 extern uint8_t NameRecord[kNameRecordCapacity];
 extern uint8_t AddRecord[kAddRecordSize];
+
+// The ConfType byte of an AddRecord.
+inline uint8_t ConfTypeOf(const uint8_t* add_record) {
+  return add_record[kConfTypeOffset];
+}
 
 }  // namespace kvr

@@ -132,8 +132,8 @@ constexpr Image MakeBanner() {
 
 static_assert(sizeof kNoticeLeft - 1 <= 41 - 33 + 1 && sizeof kNoticeRight - 1 <= 68 - 47 + 1);
 
-constexpr int kLineEndsToBottom = 60;
-constexpr int kWindowTop = 13;
+// Line ends written after a clear that bring the cursor to the window's bottom row.
+constexpr int kLineEndsToBottom = kMostWindowBottom - 1;
 
 }  // namespace
 

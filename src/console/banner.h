@@ -19,6 +19,15 @@ inline constexpr char kProgramName[] = "KVR_Dump";
 inline constexpr char kProgramVersion[] = KVR_VERSION;
 inline constexpr char kProgramYear[] = "1995";
 
+// The window below the banner: columns 1 to 80, rows kWindowTop to WindowBottomFor(rows) on a
+// screen of rows rows, row 12 left blank between. ShowBanner finds the bottom as the row its line
+// ends reach, which is this.
+inline constexpr int kWindowTop = 13;
+inline constexpr int kMostWindowBottom = 61;
+constexpr int WindowBottomFor(int screen_rows) {
+  return screen_rows < kMostWindowBottom ? screen_rows : kMostWindowBottom;
+}
+
 // Paints the banner over rows 1 to 11 and makes the window rows 13 to the bottom row (to row 61
 // at most; refused on a screen narrower than 80 columns), cursor at its top-left, CurrentAttr
 // light red on black. Runs once, first.

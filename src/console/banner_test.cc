@@ -164,6 +164,10 @@ TEST(ShowBanner, ScreenSizeDecidesTheWindow) {
     EXPECT_EQ(CompareWithScreen(terminal, s), "");
     EXPECT_EQ(s.top, c.top);
     EXPECT_EQ(s.bottom, c.bottom);
+    if (c.cols >= 80) {
+      EXPECT_EQ(s.top, kWindowTop);
+      EXPECT_EQ(s.bottom, WindowBottomFor(c.rows));
+    }
     EXPECT_EQ(s.x, 1);
     EXPECT_EQ(s.y, c.cursor_y);
     EXPECT_EQ(s.attr, 0x0C);

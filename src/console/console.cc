@@ -4,9 +4,9 @@
 
 #include "console/terminal.h"
 #include "console/terminal_draw.h"
-#include "runtime/keyboard_break.h"
 #include "runtime/monotonic_clock.h"
 #include "runtime/program_end.h"
+#include "runtime/signals.h"
 
 namespace kvr {
 namespace {
@@ -86,12 +86,11 @@ void GiveTerminalBackFromSignal() {
   TerminalRestoreModes(g_tty);
 }
 
-void ActOnBreak() {
-  if (!BreakPending()) return;
+// What a keyboard break shows before the run-time ends the program.
+void ShowBreak() {
   if (g_tty >= 0) TerminalDiscardInput(g_tty);
   ScreenWrite(g_screen, "^C\r\n");
   Send();
-  EndProgram(kExitBreak);
 }
 
 }  // namespace
@@ -108,6 +107,7 @@ void ConsoleStart() {
   Send();  // from here on the terminal shows the cells
   RegisterExitProc(GiveTerminalBack);
   SetSignalRestorer(GiveTerminalBackFromSignal);
+  SetBreakNotice(ShowBreak);
 }
 
 void ConsoleStartInMemory(int cols, int rows, DrawSink sink) {
@@ -117,6 +117,7 @@ void ConsoleStartInMemory(int cols, int rows, DrawSink sink) {
   ScreenInit(g_screen, cols, rows, kStartAttr);
   ShownInit(g_shown, g_screen.cols, g_screen.rows);
   Send();
+  SetBreakNotice(ShowBreak);
 }
 
 void ConsoleSetGathering(bool on, ConsoleClock clock) {
@@ -163,14 +164,14 @@ void SetTextBackground(uint8_t c) {
 void ConsoleWrite(std::string_view text) {
   ScreenWrite(g_screen, text);
   Draw();
-  ActOnBreak();
+  ActOnPendingSignals();
 }
 
 void ConsoleWriteLine(std::string_view text) {
   ScreenWrite(g_screen, text);
   ScreenWrite(g_screen, "\r\n");
   Draw();
-  ActOnBreak();
+  ActOnPendingSignals();
 }
 
 void PutScreenCells(const uint8_t* cells, size_t count) {

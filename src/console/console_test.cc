@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "runtime/keyboard_break.h"
+#include "runtime/signals.h"
 #include "testing/terminal_emulator.h"
 
 namespace kvr {

@@ -1,11 +1,11 @@
 // The controlling terminal through termios and ioctl.
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "console/terminal.h"
+#include "runtime/host_io.h"
 
 namespace kvr {
 namespace {
@@ -40,14 +40,7 @@ void TerminalQuiet(int fd) {
 }
 
 bool TerminalSend(int fd, const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
+  return HostWriteAll(fd, bytes, count) == 0;
 }
 
 void TerminalDiscardInput(int fd) {

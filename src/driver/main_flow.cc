@@ -9,6 +9,7 @@
 #include "runtime/arguments.h"
 #include "runtime/parse_number.h"
 #include "runtime/program_end.h"
+#include "runtime/signals.h"
 
 namespace kvr {
 
@@ -30,7 +31,7 @@ void RunMainFlow() {
   const uint8_t CommandChar = CommandCharOf(ArgumentText(4));
   const uint8_t CommandNo = CommandNoOf(CommandChar);
   if (CommandChar == 'D') {
-    DumpConferences();
+    DumpConferences(ArgumentText(5).data());
   } else if (CommandChar == 'A') {
     ListConferences(ArgumentText(5).data(), AllTypes);
   } else if (CommandChar >= '0' && CommandChar <= '5') {
@@ -39,6 +40,14 @@ void RunMainFlow() {
     ConsoleWriteLine("Unknown request!");
   }
   EndProgram(kExitOk);
+}
+
+void RunProgram(int argc, char** argv, ConsoleSending sending) {
+  SetProgramArguments(argc, argv);
+  InstallSignalHandling();
+  ConsoleStart();
+  if (sending == ConsoleSending::kAtOnce) ConsoleSetGathering(false, nullptr);
+  RunMainFlow();
 }
 
 }  // namespace kvr

@@ -15,4 +15,11 @@ uint8_t CommandNoOf(uint8_t command_char);
 // Runs the program once from top to bottom and ends it; never returns.
 [[noreturn]] void RunMainFlow();
 
+// How the console sends its changes: gathered over up to 16 ms (the program), or each call at once
+// (a variant the tests hold the gathered screen against).
+enum class ConsoleSending { kGathered, kAtOnce };
+
+// The whole program for argv: the run-time and the console made ready, then the main flow.
+[[noreturn]] void RunProgram(int argc, char** argv, ConsoleSending sending);
+
 }  // namespace kvr

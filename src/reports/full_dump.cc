@@ -7,8 +7,6 @@
 #include "console/console.h"
 #include "reports/counter_field.h"
 #include "reports/output_file.h"
-#include "runtime/arguments.h"
-#include "runtime/parse_number.h"
 
 namespace kvr {
 namespace {
@@ -24,14 +22,14 @@ size_t BuildDumpLine(ConferenceNo n, const ListingLine& line, char* out) {
   return kCounterFieldWidth + 1 + line.length;
 }
 
-void DumpConferences() {
-  CreateOutputFile(ArgumentText(5).data(), kAt.create);
-  const ConferenceNo count = ToConferenceNo(ParseNumber(ArgumentText(2)));
+void DumpConferences(const char* name) {
+  CreateOutputFile(name, kAt.create);
+  const ConferenceNo count = StartNo;
   char dump_line[kMaxDumpLine];
   // Console writes never fail, so only the file's operations are followed by the I/O test.
   for (int n = 1; n <= count; ++n) {
     FetchConference(static_cast<ConferenceNo>(n), NameRecord, AddRecord);
-    const ListingLine line = BuildListingLine();
+    const ListingLine line = BuildListingLine(NameRecord, AddRecord);
     if (!line.Empty()) {
       const std::string_view text(dump_line,
                                   BuildDumpLine(static_cast<ConferenceNo>(n), line, dump_line));

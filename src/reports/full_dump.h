@@ -7,6 +7,7 @@
 #include "cnames/fetch.h"
 #include "reports/counter_field.h"
 #include "reports/listing_line.h"
+#include "reports/report_range.h"
 
 namespace kvr {
 
@@ -16,11 +17,10 @@ inline constexpr int kMaxDumpLine = kCounterFieldWidth + 1 + kMaxListingLine;
 // returns the length in bytes.
 size_t BuildDumpLine(ConferenceNo n, const ListingLine& line, char* out);
 
-// Creates the output file ArgumentText(5); for each number 1 up to the low 16 bits of
-// ParseNumber(ArgumentText(2)) (none when below 1): a conference with a non-empty line shows and
-// is written as its dump line, any other shows in the counter at the start of the row; in the
-// colour already set. Closes the file. A failing file operation ends the program with the
-// run-time error report.
-void DumpConferences();
+// Creates the output file name (NUL-terminated, used whole); for each number 1 up to StartNo
+// (none when below 1): a conference with a non-empty line shows and is written as its dump line,
+// any other shows in the counter at the start of the row; in the colour already set. Closes the
+// file. A failing file operation ends the program with the run-time error report.
+void DumpConferences(const char* name);
 
 }  // namespace kvr

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "runtime/parse_number.h"
 #include "testing/cnames_fixture.h"
 #include "testing/program_arguments.h"
 #include "testing/screen_text.h"
@@ -46,7 +47,9 @@ class DumpConferencesTest : public ::testing::Test {
   }
   void Run(const std::string& start, const std::string& stop = "1") {
     ProgramArguments args({dir_.path, start, stop, "D", out_});
-    DumpConferences();
+    StartNo = ToConferenceNo(ParseNumber(start));
+    StopNo = ToConferenceNo(ParseNumber(stop));
+    DumpConferences(out_.c_str());
   }
   TempDir dir_;
   std::string out_ = dir_.Path("dump.txt");

@@ -39,16 +39,12 @@ void AppendNonNul(ListingLine& line, const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-ListingLine ListingLineOf(const uint8_t* name_record, const uint8_t* add_record) {
+ListingLine BuildListingLine(const uint8_t* name_record, const uint8_t* add_record) {
   ListingLine line;
   line.length = 0;
   AppendNonNul(line, name_record, kConfNameSize);
   AppendNonNul(line, add_record + kAddTextOffset, kAddTextSize);
   return line;
-}
-
-ListingLine BuildListingLine() {
-  return ListingLineOf(NameRecord, AddRecord);
 }
 
 }  // namespace kvr

@@ -17,10 +17,8 @@ struct ListingLine {
 };
 
 // The 13 ConfName bytes of name_record and the 48 AddText bytes of add_record, in order, each byte
-// one character, NUL bytes removed and the rest closing up; nothing else removed or changed.
-ListingLine ListingLineOf(const uint8_t* name_record, const uint8_t* add_record);
-
-// The listing line of the records now in the program-wide NameRecord and AddRecord buffers.
-ListingLine BuildListingLine();
+// one character, NUL bytes removed and the rest closing up; nothing else removed or changed. Reads
+// the buffers only.
+ListingLine BuildListingLine(const uint8_t* name_record, const uint8_t* add_record);
 
 }  // namespace kvr

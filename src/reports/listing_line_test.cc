@@ -17,7 +17,7 @@ std::string LineOf(const std::string& name13, const std::string& text48) {
   std::memcpy(add + kAddTextOffset, text48.data(), std::min<size_t>(text48.size(), 48));
   std::memset(add, 'x', kAddTextOffset);  // bytes around the fields are never part of the line
   std::memset(name + 13, 'y', 20);
-  return std::string(ListingLineOf(name, add).View());
+  return std::string(BuildListingLine(name, add).View());
 }
 
 TEST(BuildListingLine, KeepsEveryByteButNul) {
@@ -46,7 +46,7 @@ TEST(BuildListingLine, ReadsTheProgramWideBuffers) {
   std::memset(AddRecord, 0, sizeof AddRecord);
   std::memcpy(NameRecord, "GLOBAL", 6);
   std::memcpy(AddRecord + kAddTextOffset, "!", 1);
-  const ListingLine line = BuildListingLine();
+  const ListingLine line = BuildListingLine(NameRecord, AddRecord);
   EXPECT_EQ(line.View(), "GLOBAL!");
   EXPECT_FALSE(line.Empty());
 }

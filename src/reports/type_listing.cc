@@ -17,9 +17,6 @@ constexpr uint8_t kCounterColor = 11;
 
 }  // namespace
 
-ConferenceNo StartNo = 0;
-ConferenceNo StopNo = 0;
-
 void ListConferences(const char* name, uint8_t type_filter) {
   CreateOutputFile(name, kAt.create);
   if (StartNo > StopNo) EndProgram(kExitEmptyRange);
@@ -29,8 +26,8 @@ void ListConferences(const char* name, uint8_t type_filter) {
   field[kCounterFieldWidth] = ' ';
   for (int n = StartNo;; ++n) {
     FetchConference(static_cast<ConferenceNo>(n), NameRecord, AddRecord);
-    const ListingLine line = BuildListingLine();
-    const uint8_t conf_type = AddRecord[kConfTypeOffset];
+    const ListingLine line = BuildListingLine(NameRecord, AddRecord);
+    const uint8_t conf_type = ConfTypeOf(AddRecord);
     FormatCounterField(static_cast<ConferenceNo>(n), field);
     if (IsListed(line, conf_type, type_filter)) {
       SetTextColor(kNumberColor);

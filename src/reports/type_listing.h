@@ -6,12 +6,9 @@
 
 #include "cnames/fetch.h"
 #include "reports/listing_line.h"
+#include "reports/report_range.h"
 
 namespace kvr {
-
-// The number range, set once by the command line before a report runs.
-extern ConferenceNo StartNo;
-extern ConferenceNo StopNo;
 
 // The TypeFilter that selects every ConfType.
 inline constexpr uint8_t AllTypes = 9;

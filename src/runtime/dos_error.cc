@@ -3,10 +3,16 @@
 
 #include <cerrno>
 
+#include "runtime/host_facts.h"
+
 namespace kvr {
 
-int DosErrorFromErrno(int err, FileOperation op) {
-  switch (err) {
+int DosErrorOf(int host_error, FileOperation op) {
+  switch (host_error) {
+    case kHostErrnoIsInputFile:
+      return kDosAccessDenied;
+    case kHostErrnoShortWrite:
+      return kDosDiskWriteError;
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:

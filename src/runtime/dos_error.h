@@ -17,8 +17,9 @@ enum DosError : int {
 // The operation on the output file that met the error.
 enum class FileOperation { kCreate, kWrite, kClose };
 
-// The error number for host error number err (an errno value) met by op. Unlisted host errors
-// give 5 for the creation and 101 for a write or the close.
-int DosErrorFromErrno(int err, FileOperation op);
+// The error number for host_error (an errno value or one of the host layer's own numbers,
+// host_facts.h) met by op: a file being read is 5, a short write 101. Unlisted host errors give 5
+// for the creation and 101 for a write or the close.
+int DosErrorOf(int host_error, FileOperation op);
 
 }  // namespace kvr

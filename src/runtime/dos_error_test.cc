@@ -4,26 +4,42 @@
 
 #include <cerrno>
 
+#include "runtime/host_facts.h"
+
 namespace kvr {
 namespace {
 
-TEST(DosErrorFromErrno, MapsEachHostErrorForEveryOperation) {
+TEST(DosErrorOf, MapsEachHostErrorForEveryOperation) {
   struct Case {
     int err;
     int create, write, close;
   } const cases[] = {
-      {ENOENT, 3, 3, 3},       {ENOTDIR, 3, 3, 3},     {ENAMETOOLONG, 3, 3, 3},
-      {ELOOP, 3, 3, 3},        {EMFILE, 4, 4, 4},      {ENFILE, 4, 4, 4},
-      {EACCES, 5, 5, 5},       {EPERM, 5, 5, 5},       {EISDIR, 5, 5, 5},
-      {ETXTBSY, 5, 5, 5},      {EROFS, 150, 150, 150}, {ENOSPC, 101, 101, 101},
-      {EDQUOT, 101, 101, 101}, {EFBIG, 101, 101, 101}, {EIO, 162, 162, 162},
-      {EINVAL, 5, 101, 101},   {EBADF, 5, 101, 101},   {EPIPE, 5, 101, 101},
+      {ENOENT, 3, 3, 3},
+      {ENOTDIR, 3, 3, 3},
+      {ENAMETOOLONG, 3, 3, 3},
+      {ELOOP, 3, 3, 3},
+      {EMFILE, 4, 4, 4},
+      {ENFILE, 4, 4, 4},
+      {EACCES, 5, 5, 5},
+      {EPERM, 5, 5, 5},
+      {EISDIR, 5, 5, 5},
+      {ETXTBSY, 5, 5, 5},
+      {EROFS, 150, 150, 150},
+      {ENOSPC, 101, 101, 101},
+      {EDQUOT, 101, 101, 101},
+      {EFBIG, 101, 101, 101},
+      {EIO, 162, 162, 162},
+      {EINVAL, 5, 101, 101},
+      {EBADF, 5, 101, 101},
+      {EPIPE, 5, 101, 101},
+      {kHostErrnoIsInputFile, 5, 5, 5},
+      {kHostErrnoShortWrite, 101, 101, 101},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
-    EXPECT_EQ(DosErrorFromErrno(c.err, FileOperation::kCreate), c.create);
-    EXPECT_EQ(DosErrorFromErrno(c.err, FileOperation::kWrite), c.write);
-    EXPECT_EQ(DosErrorFromErrno(c.err, FileOperation::kClose), c.close);
+    EXPECT_EQ(DosErrorOf(c.err, FileOperation::kCreate), c.create);
+    EXPECT_EQ(DosErrorOf(c.err, FileOperation::kWrite), c.write);
+    EXPECT_EQ(DosErrorOf(c.err, FileOperation::kClose), c.close);
   }
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "runtime/host_file.h"
-#include "runtime/io_check.h"
 
 namespace kvr {
 
@@ -34,20 +33,6 @@ int HostCreateOutput(const char* name, const FileIdentity* keep, int keep_count,
     }
   }
   return fd;
-}
-
-int HostWriteAll(int fd, const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return kHostErrnoShortWrite;
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return 0;
 }
 
 int HostClose(int fd) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runtime/host_file.h"
-#include "runtime/io_check.h"
+#include "runtime/host_io.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -68,32 +68,6 @@ TEST(HostCreateOutput, OpensADeviceWithoutTruncatingIt) {
   const uint8_t byte = 'x';
   EXPECT_EQ(HostWriteAll(fd, &byte, 1), 0);
   EXPECT_EQ(HostClose(fd), 0);
-}
-
-TEST(HostWriteAll, FullDiskIsNoSpace) {
-  const int fd = open("/dev/full", O_WRONLY);
-  ASSERT_GE(fd, 0);
-  const uint8_t bytes[100] = {};
-  EXPECT_EQ(HostWriteAll(fd, bytes, sizeof bytes), ENOSPC);
-  close(fd);
-}
-
-// Writes 20 bytes under a 10-byte file-size limit: the first write takes 10, the next fails.
-int WriteAcrossTheFileSizeLimit(const char* name) {
-  signal(SIGXFSZ, SIG_IGN);
-  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return 3;
-  const struct rlimit limit = {10, 10};
-  setrlimit(RLIMIT_FSIZE, &limit);
-  const uint8_t bytes[20] = {};
-  return HostWriteAll(fd, bytes, sizeof bytes) == EFBIG ? 9 : 4;
-}
-
-TEST(HostWriteAllDeathTest, GoesOnAfterAShortWriteAndGivesTheFailureThatStoppedIt) {
-  TempDir dir;
-  const std::string name = dir.Path("out");
-  EXPECT_EXIT(_exit(WriteAcrossTheFileSizeLimit(name.c_str())), ::testing::ExitedWithCode(9), "");
-  EXPECT_EQ(ReadFile(name).size(), 10u);
 }
 
 }  // namespace

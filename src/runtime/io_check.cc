@@ -1,6 +1,9 @@
 // Keeps the error of the last checked operation and builds the run-time error report.
 #include "runtime/io_check.h"
 
+#include "runtime/host_facts.h"
+#include "runtime/program_end.h"
+
 namespace kvr {
 namespace {
 
@@ -54,6 +57,22 @@ size_t FormatRuntimeError(int dos_error, CodeLocation where, char* out) {
   out[n++] = '\r';
   out[n++] = '\n';
   return n;
+}
+
+void IoCheck(CodeLocation where) {
+  const int error = IoResult();
+  if (error == 0) return;
+  char report[40];
+  EndReport end;
+  end.standard_output = std::string_view(report, FormatRuntimeError(error, where, report));
+  end.standard_error[0] = "kvr_dmp: ";
+  if (IoFileName() != nullptr) {
+    end.standard_error[1] = IoFileName();
+    end.standard_error[2] = ": ";
+  }
+  end.standard_error[3] = HostErrorText(IoHostErrno());
+  end.standard_error[4] = "\n";
+  EndProgramWithReport(error, end);
 }
 
 }  // namespace kvr

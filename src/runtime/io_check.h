@@ -12,13 +12,9 @@ struct CodeLocation {
   uint16_t offset;
 };
 
-// Host errno values with a meaning of their own in SetIoResult.
-inline constexpr int kHostErrnoIsInputFile = -1;  // the output would overwrite a file being read
-inline constexpr int kHostErrnoShortWrite = -2;   // the disk took fewer bytes than were written
-
 // Records a failure for the next I/O test: the DOS error number, the host's errno or one of the
-// values above (for the line for people on standard error) and the name of the file (not copied;
-// must outlive the run).
+// host layer's own numbers (host_facts.h; for the line for people on standard error) and the
+// name of the file (not copied; must outlive the run).
 void SetIoResult(int dos_error, int host_errno, const char* file_name);
 
 // The DOS error number recorded since the last I/O test, 0 when none.
@@ -28,9 +24,9 @@ int IoResult();
 int IoHostErrno();
 const char* IoFileName();
 
-// Returns when no failure was recorded. Otherwise runs the clean-ups, writes the run-time error
-// report to standard output and a line for people to standard error, and ends the program with
-// the error number as exit status.
+// Returns when no failure was recorded. Otherwise ends the program through the program end: the
+// clean-ups run, the run-time error report goes to standard output and a line for people,
+// "kvr_dmp: <file>: <reason>", to standard error, and the exit status is the error number.
 void IoCheck(CodeLocation where);
 
 // Writes "Runtime error NNN at SSSS:OOOO." and CR LF into out (room for 34 bytes); returns its

@@ -1,6 +1,8 @@
 // Program end: the exit statuses of the main flow and the clean-ups that run on every way out.
 #pragma once
 
+#include <string_view>
+
 namespace kvr {
 
 // Exit statuses that the program's own flow ends with; a run-time error ends with its error number.
@@ -21,7 +23,19 @@ void RegisterExitProc(ExitProc fn);
 // Runs every registered clean-up once, newest first. A second call runs none.
 void RunExitProcs();
 
-// Runs the clean-ups, then ends the process with status (0 to 255). Never returns.
+// Runs the clean-ups, then ends the process with status (0 to 255). Never returns. Every end of
+// the program comes here.
 [[noreturn]] void EndProgram(int status);
+
+// What an end leaves for people once the clean-ups have given the terminal back: a text for
+// standard output and one for standard error, the latter in pieces written one after another.
+// Texts are written as they are; one that cannot be written is dropped.
+struct EndReport {
+  std::string_view standard_output;
+  std::string_view standard_error[5];
+};
+
+// Runs the clean-ups, writes report, then ends the process with status, as EndProgram.
+[[noreturn]] void EndProgramWithReport(int status, const EndReport& report);
 
 }  // namespace kvr

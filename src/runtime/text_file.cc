@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "runtime/dos_error.h"
+#include "runtime/host_file.h"
+#include "runtime/host_io.h"
 #include "runtime/io_check.h"
 #include "runtime/program_end.h"
 
@@ -17,10 +19,7 @@ bool g_exit_proc_registered = false;
 
 void Fail(TextFile& file, int host_errno, FileOperation op) {
   file.failed = true;
-  const int dos_error = host_errno > 0                        ? DosErrorFromErrno(host_errno, op)
-                        : host_errno == kHostErrnoIsInputFile ? kDosAccessDenied
-                                                              : kDosDiskWriteError;
-  SetIoResult(dos_error, host_errno, file.name);
+  SetIoResult(DosErrorOf(host_errno, op), host_errno, file.name);
 }
 
 void Flush(TextFile& file) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/host_file.h"
+#include "runtime/host_facts.h"
 
 namespace kvr {
 

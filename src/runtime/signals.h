@@ -1,4 +1,5 @@
-// Keyboard break (Ctrl-C) and the signals that end or stop the program while the terminal is ours.
+// The signals the program handles: keyboard break (Ctrl-C), the ending signals, stop and continue,
+// window-size changes, and the write failures that must not kill it.
 #pragma once
 
 namespace kvr {
@@ -10,7 +11,8 @@ using SignalRestorer = void (*)();
 // restorer, then end the process by the same signal as usual; SIGTSTP (Ctrl-Z) runs the restorer,
 // then stops the process as usual, and SIGCONT marks a resume as pending; SIGPIPE and SIGXFSZ are
 // ignored, so a write to a closed pipe or past the file-size limit fails like any other write
-// (EPIPE, EFBIG). A signal that was ignored at start stays ignored.
+// (EPIPE, EFBIG); SIGWINCH marks a resize as pending. A signal that was ignored at start stays
+// ignored.
 void InstallSignalHandling();
 
 // Sets the restorer that the ending and stopping signals run (none at start).
@@ -24,5 +26,19 @@ bool ResumePending();
 
 // Returns ResumePending() and clears it.
 bool TakeResume();
+
+// Whether the window size changed since the last TakeResize; clears it.
+bool TakeResize();
+
+// Shows a keyboard break to the user before the program ends (the console's "^C"). Must not end
+// the program itself.
+using BreakNotice = void (*)();
+
+// Sets the notice a break shows (none at start).
+void SetBreakNotice(BreakNotice notice);
+
+// Called at each safe point of the run (the end of every console write): a pending keyboard break
+// shows its notice and ends the program with kExitBreak. Otherwise returns.
+void ActOnPendingSignals();
 
 }  // namespace kvr

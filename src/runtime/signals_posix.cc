@@ -4,17 +4,24 @@
 
 #include <initializer_list>
 
-#include "runtime/keyboard_break.h"
+#include "runtime/program_end.h"
+#include "runtime/signals.h"
 
 namespace kvr {
 namespace {
 
 volatile sig_atomic_t g_break_pending = 0;
 volatile sig_atomic_t g_resume_pending = 0;
+volatile sig_atomic_t g_resize_pending = 0;
 volatile SignalRestorer g_restorer = nullptr;
+BreakNotice g_break_notice = nullptr;
 
 void OnBreak(int) {
   g_break_pending = 1;
+}
+
+void OnResize(int) {
+  g_resize_pending = 1;
 }
 
 // An ending signal, or Ctrl-Z: the terminal goes back as it was first. The handler was reset to
@@ -49,6 +56,7 @@ void InstallSignalHandling() {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
     Handle(sig, OnEndingOrStop, SA_RESTART | SA_RESETHAND);
   Handle(SIGCONT, OnContinue, SA_RESTART);
+  Handle(SIGWINCH, OnResize, SA_RESTART);
   Handle(SIGPIPE, SIG_IGN, 0);
   Handle(SIGXFSZ, SIG_IGN, 0);
 }
@@ -69,6 +77,22 @@ bool TakeResume() {
   if (g_resume_pending == 0) return false;
   g_resume_pending = 0;
   return true;
+}
+
+bool TakeResize() {
+  if (g_resize_pending == 0) return false;
+  g_resize_pending = 0;
+  return true;
+}
+
+void SetBreakNotice(BreakNotice notice) {
+  g_break_notice = notice;
+}
+
+void ActOnPendingSignals() {
+  if (g_break_pending == 0) return;
+  if (g_break_notice != nullptr) g_break_notice();
+  EndProgram(kExitBreak);
 }
 
 }  // namespace kvr

@@ -8,7 +8,7 @@
 
 #include <initializer_list>
 
-#include "runtime/keyboard_break.h"
+#include "runtime/signals.h"
 
 namespace kvr {
 namespace {

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Checks the layout's rules: each folder of src/ includes only itself and the folders below it
+# (runtime, then console and cnames side by side, then reports, then driver); host headers only in
+# files named *_posix.cc (tests may use the host freely); every C++ file as clang-format leaves it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rank() {
+  case "$1" in
+    runtime) echo 0 ;;
+    console | cnames) echo 1 ;;
+    reports) echo 2 ;;
+    driver) echo 3 ;;
+    *) echo -1 ;;
+  esac
+}
+
+failed=0
+complain() {
+  echo "lint: $*" >&2
+  failed=1
+}
+
+host_headers='^#include <(unistd|fcntl|termios|signal|poll)\.h>|^#include <sys/'
+
+for file in $(git ls-files 'src/*.cc' 'src/*.h'); do
+  folder=$(echo "$file" | cut -d/ -f2)
+  own=$(rank "$folder")
+  [ "$own" -ge 0 ] || complain "$file: src/$folder is not one of the known folders"
+  while IFS= read -r line; do
+    used=$(echo "$line" | sed -E 's/^#include "([^/"]+)\/.*/\1/')
+    [ "$used" = "$folder" ] && continue
+    if [ "$used" = testing ]; then
+      [[ "$file" == *_test.cc ]] || complain "$file: only tests use testing/"
+      continue
+    fi
+    theirs=$(rank "$used")
+    if [ "$theirs" -lt 0 ] || [ "$theirs" -ge "$own" ]; then
+      complain "$file: src/$folder may not use src/$used ($line)"
+    fi
+  done < <(grep -E '^#include "[^/"]+/' "$file" || true)
+  case "$file" in
+    *_test.cc | *_posix.cc) ;;
+    *) if grep -qE "$host_headers" "$file"; then
+         complain "$file: host headers belong in a *_posix.cc file: $(grep -E "$host_headers" "$file" | tr '\n' ' ')"
+       fi ;;
+  esac
+done
+
+if command -v clang-format >/dev/null 2>&1; then
+  for file in $(git ls-files '*.cc' '*.h'); do
+    clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || complain "$file: clang-format would change it"
+  done
+else
+  complain "clang-format is not installed"
+fi
+
+[ "$failed" -eq 0 ] && echo "lint: layout, host headers and format hold"
+exit "$failed"
