@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/before_wait.h"
 #include "runtime/dos_error.h"
 #include "runtime/host_file.h"
 #include "runtime/host_io.h"
@@ -24,6 +25,7 @@ void Fail(TextFile& file, int host_errno, FileOperation op) {
 
 void Flush(TextFile& file) {
   if (file.used == 0 || file.failed || file.fd < 0) return;
+  BeforeWait();
   const int err = HostWriteAll(file.fd, file.buffer, file.used);
   file.used = 0;
   if (err != 0) Fail(file, err, FileOperation::kWrite);
@@ -62,6 +64,7 @@ void TextRewrite(TextFile& file, const char* name, const FileIdentity* keep, int
   file.used = 0;
   file.failed = false;
   int err = 0;
+  BeforeWait();
   file.fd = HostCreateOutput(name, keep, keep_count, &err);
   if (file.fd < 0) {
     Fail(file, err, FileOperation::kCreate);
@@ -92,6 +95,7 @@ void TextClose(TextFile& file) {
   Forget(file);
   if (file.fd < 0) return;
   Flush(file);
+  BeforeWait();
   const int err = HostClose(file.fd);
   file.fd = -1;
   if (err != 0 && !file.failed) Fail(file, err, FileOperation::kClose);
