@@ -3,6 +3,7 @@
 
 #include "console/banner.h"
 #include "console/console.h"
+#include "driver/help.h"
 #include "driver/usage.h"
 #include "reports/full_dump.h"
 #include "reports/type_listing.h"
@@ -44,6 +45,8 @@ void RunMainFlow() {
 
 void RunProgram(int argc, char** argv, ConsoleSending sending) {
   SetProgramArguments(argc, argv);
+  const InfoRequest request = InfoRequestOf(ArgumentCount(), ArgumentText(1));
+  if (request != InfoRequest::kNone) AnswerInfoRequest(request);
   InstallSignalHandling();
   ConsoleStart();
   if (sending == ConsoleSending::kAtOnce) ConsoleSetGathering(false, nullptr);

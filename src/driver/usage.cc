@@ -1,6 +1,8 @@
 // The usage screen's text and colours.
 #include "driver/usage.h"
 
+#include <string_view>
+
 #include "console/console.h"
 #include "runtime/arguments.h"
 #include "runtime/program_end.h"
@@ -9,6 +11,8 @@ namespace kvr {
 namespace {
 
 constexpr int kArgumentsNeeded = 5;
+constexpr char kSyntaxLabel[] = "Syntax: ";
+constexpr char kSyntaxLine[] = "     KVR_DMP <path> <start> <stop> <command> <outfile> ";
 constexpr uint8_t kLabelColor = 10;
 constexpr uint8_t kSyntaxColor = 15;
 constexpr uint8_t kTextColor = 2;
@@ -37,12 +41,28 @@ constexpr const char* kUsageLines[] = {
 
 void ShowUsage() {
   SetTextColor(kLabelColor);
-  ConsoleWrite("Syntax: ");
+  ConsoleWrite(kSyntaxLabel);
   SetTextColor(kSyntaxColor);
-  ConsoleWriteLine("     KVR_DMP <path> <start> <stop> <command> <outfile> ");
+  ConsoleWriteLine(kSyntaxLine);
   SetTextColor(kTextColor);
   for (const char* line : kUsageLines)
     ConsoleWriteLine(line);
+}
+
+size_t PlainUsage(char* out) {
+  size_t n = 0;
+  auto append = [&](std::string_view text) {
+    text.copy(out + n, text.size());
+    n += text.size();
+  };
+  append(kSyntaxLabel);
+  append(kSyntaxLine);
+  append("\n");
+  for (const char* line : kUsageLines) {
+    append(line);
+    append("\n");
+  }
+  return n;
 }
 
 void CheckSyntax() {

@@ -1,6 +1,8 @@
 // The usage screen shown when arguments are missing.
 #pragma once
 
+#include <cstddef>
+
 namespace kvr {
 
 // Returns at once when there are five arguments or more. Otherwise writes the usage screen into
@@ -9,5 +11,12 @@ void CheckSyntax();
 
 // Writes the 18 lines of the usage screen at the cursor, in their colours.
 void ShowUsage();
+
+// The room PlainUsage needs, in bytes.
+inline constexpr size_t kPlainUsageBytes = 18 * 80;
+
+// Writes the usage screen's 18 lines into out (room for kPlainUsageBytes), without colours, each
+// ended by a line feed; returns the length in bytes.
+size_t PlainUsage(char* out);
 
 }  // namespace kvr
