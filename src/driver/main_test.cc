@@ -118,6 +118,11 @@ TEST_F(Headless, StartAboveStopLeavesAnEmptyFileAndExitsOne) {
 
 TEST_F(Headless, OutputFailuresEndWithTheRunTimeErrorReport) {
   mkdir(dir_.Path("sub").c_str(), 0755);
+  // A copy of the sample: a build that overwrote the conference files would spoil only this.
+  const std::string copy = dir_.Path("sample");
+  mkdir(copy.c_str(), 0755);
+  for (const char* file : {"/cnames.@@@", "/cnames.ADD"})
+    testing::WriteFile(copy + file, ReadFile(kSample + file));
   struct Case {
     std::string outfile;
     std::string command;
@@ -129,20 +134,21 @@ TEST_F(Headless, OutputFailuresEndWithTheRunTimeErrorReport) {
       {"/dev/full", "A", 101, "Runtime error 101 at 0041:0030.\r\n"},
       {dir_.Path("missing/out.txt"), "D", 3, "Runtime error 003 at 0042:0010.\r\n"},
       {"/dev/full", "D", 101, "Runtime error 101 at 0042:0030.\r\n"},
-      {kSample + "/cnames.@@@", "A", 5, "Runtime error 005 at 0041:0010.\r\n"},
-      {kSample + "/../sample/cnames.ADD", "D", 5, "Runtime error 005 at 0042:0010.\r\n"},
+      {copy + "/cnames.@@@", "A", 5, "Runtime error 005 at 0041:0010.\r\n"},
+      {copy + "/../sample/cnames.ADD", "D", 5, "Runtime error 005 at 0042:0010.\r\n"},
   };
   const std::string sample_names = ReadFile(kSample + "/cnames.@@@");
   const std::string sample_adds = ReadFile(kSample + "/cnames.ADD");
+  ASSERT_FALSE(sample_names.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outfile + " " + c.command);
-    const BinaryRun run = Run({kSample, "1", "40", c.command, c.outfile});
+    const BinaryRun run = Run({copy, "1", "40", c.command, c.outfile});
     EXPECT_EQ(run.exit_status, c.status);
     EXPECT_EQ(run.out, c.report);
     EXPECT_EQ(run.err.rfind("kvr_dmp: " + c.outfile + ": ", 0), 0u) << run.err;
   }
-  EXPECT_EQ(ReadFile(kSample + "/cnames.@@@"), sample_names);
-  EXPECT_EQ(ReadFile(kSample + "/cnames.ADD"), sample_adds);
+  EXPECT_EQ(ReadFile(copy + "/cnames.@@@"), sample_names);
+  EXPECT_EQ(ReadFile(copy + "/cnames.ADD"), sample_adds);
 }
 
 TEST_F(Headless, FileSizeLimitIsAFullDiskNotADeath) {

@@ -51,5 +51,36 @@ TEST(BuildListingLine, ReadsTheProgramWideBuffers) {
   EXPECT_FALSE(line.Empty());
 }
 
+// A NUL with more characters behind it (the stale tail a shorter rename leaves) drops only itself,
+// wherever it stands and however many follow it: every start in the 61 bytes, every length.
+TEST(BuildListingLine, EveryRunOfNulsAnywhereDropsOnlyItself) {
+  static constexpr char kDistinct[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int start = 0; start < kMaxListingLine; ++start) {
+    for (int length = 1; start + length <= kMaxListingLine; ++length) {
+      SCOPED_TRACE("NULs from byte " + std::to_string(start) + ", " + std::to_string(length) +
+                   " long");
+      std::string bytes(kDistinct, kMaxListingLine);
+      bytes.replace(static_cast<size_t>(start), static_cast<size_t>(length),
+                    static_cast<size_t>(length), '\0');
+      const std::string line = std::string(kDistinct, static_cast<size_t>(start)) +
+                               std::string(kDistinct + start + length,
+                                           static_cast<size_t>(kMaxListingLine - start - length));
+      ASSERT_EQ(LineOf(bytes.substr(0, kConfNameSize), bytes.substr(kConfNameSize)), line);
+    }
+  }
+  // And two lone NULs, each pair of positions.
+  for (int first = 0; first < kMaxListingLine; ++first) {
+    for (int second = first + 2; second < kMaxListingLine; ++second) {
+      SCOPED_TRACE("NULs at bytes " + std::to_string(first) + " and " + std::to_string(second));
+      std::string bytes(kDistinct, kMaxListingLine), line = bytes;
+      bytes[static_cast<size_t>(first)] = bytes[static_cast<size_t>(second)] = '\0';
+      line.erase(static_cast<size_t>(second), 1);
+      line.erase(static_cast<size_t>(first), 1);
+      ASSERT_EQ(LineOf(bytes.substr(0, kConfNameSize), bytes.substr(kConfNameSize)), line);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kvr

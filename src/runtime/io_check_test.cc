@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/program_end.h"
+#include "runtime/signals.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -58,6 +59,51 @@ TEST(IoCheckDeathTest, ReportFollowsTheCleanUpsOnStandardOutput) {
   EXPECT_EXIT(FailWithStandardOutputIn(out.c_str()), ::testing::ExitedWithCode(101),
               "kvr_dmp: /dev/full: No space left on device\n");
   EXPECT_EQ(kvr::testing::ReadFile(out), "cleaned up|Runtime error 101 at 0042:0020.\r\n");
+}
+
+// What a standard descriptor is when the report is due.
+enum class Unwritable { kClosed, kFull, kClosedPipe, kWritable };
+
+void Make(int fd, Unwritable kind) {
+  int ends[2] = {-1, -1};
+  switch (kind) {
+    case Unwritable::kClosed:
+      close(fd);
+      break;
+    case Unwritable::kFull:
+      dup2(open("/dev/full", O_WRONLY), fd);
+      break;
+    case Unwritable::kClosedPipe:
+      if (pipe(ends) == 0) {
+        close(ends[0]);
+        dup2(ends[1], fd);
+      }
+      break;
+    case Unwritable::kWritable:
+      break;
+  }
+}
+
+// A failed I/O test with standard output and error as given, signals armed as the program arms
+// them at start. A report that waits or tries forever is ended by the alarm instead.
+void FailWithReportGoingTo(Unwritable out, Unwritable err) {
+  InstallSignalHandling();
+  alarm(20);
+  Make(STDOUT_FILENO, out);
+  Make(STDERR_FILENO, err);
+  SetIoResult(101, ENOSPC, "/dev/full");
+  IoCheck({0x0041, 0x0030});
+}
+
+TEST(IoCheckDeathTest, UnwritableReportStillEndsAtOnceWithTheErrorNumber) {
+  const Unwritable kinds[] = {Unwritable::kClosed, Unwritable::kFull, Unwritable::kClosedPipe,
+                              Unwritable::kWritable};
+  for (Unwritable out : kinds) {
+    for (Unwritable err : kinds) {
+      SCOPED_TRACE(static_cast<int>(out) * 10 + static_cast<int>(err));
+      EXPECT_EXIT(FailWithReportGoingTo(out, err), ::testing::ExitedWithCode(101), "");
+    }
+  }
 }
 
 }  // namespace
