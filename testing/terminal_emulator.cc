@@ -37,15 +37,31 @@ size_t Utf8Length(uint8_t lead) {
 }  // namespace
 
 TerminalEmulator::TerminalEmulator(int c, int r)
-    : cols(c), rows(r), bottom(r), cells(static_cast<size_t>(c * r), Cell{' ', 0x07}) {}
+    : cols(c),
+      rows(r),
+      bottom(r),
+      cells(static_cast<size_t>(c * r), Cell{' ', 0x07}),
+      own_background(static_cast<size_t>(c * r), 1) {}
+
+void TerminalEmulator::Erase(int x, int y) {
+  if (background_colour_erase) {
+    At(x, y) = {' ', attr};
+    own_background[Index(x, y)] = attr_own_background;
+  } else {
+    At(x, y) = {' ', 0x07};
+    own_background[Index(x, y)] = 1;
+  }
+}
 
 void TerminalEmulator::ScrollUp(int n) {
   for (int i = 0; i < n; ++i) {
     for (int row = top; row < bottom; ++row) {
       std::memcpy(&At(1, row), &At(1, row + 1), sizeof(Cell) * static_cast<size_t>(cols));
+      std::memcpy(&own_background[Index(1, row)], &own_background[Index(1, row + 1)],
+                  static_cast<size_t>(cols));
     }
     for (int col = 1; col <= cols; ++col)
-      At(col, bottom) = {' ', attr};
+      Erase(col, bottom);
   }
 }
 
@@ -64,6 +80,7 @@ void TerminalEmulator::Glyph(uint8_t ch) {
     LineFeed();
   }
   At(x, y) = {ch, attr};
+  own_background[Index(x, y)] = attr_own_background;
   if (x < cols) {
     ++x;
   } else {
@@ -92,7 +109,15 @@ void TerminalEmulator::Csi(std::string_view params, char final) {
       break;
     case 'K':
       for (int col = x; col <= cols; ++col)
-        At(col, y) = {' ', attr};
+        Erase(col, y);
+      break;
+    case 'J':
+      for (int col = x; col <= cols; ++col)
+        Erase(col, y);
+      for (int row = y + 1; row <= rows; ++row) {
+        for (int col = 1; col <= cols; ++col)
+          Erase(col, row);
+      }
       break;
     case 'r':
       top = arg(0, 1);
@@ -107,6 +132,7 @@ void TerminalEmulator::Csi(std::string_view params, char final) {
       for (int v : p) {
         if (v <= 0) {
           attr = 0x07;
+          attr_own_background = true;
         } else if (v == 5) {
           attr |= 0x80;
         } else if (v == 25) {
@@ -119,8 +145,10 @@ void TerminalEmulator::Csi(std::string_view params, char final) {
           attr = static_cast<uint8_t>((attr & 0xF0) | 7);
         } else if (v >= 40 && v <= 47) {
           attr = static_cast<uint8_t>((attr & 0x8F) | (DosColourOfAnsi(v - 40) << 4));
+          attr_own_background = false;
         } else if (v == 49) {
           attr &= 0x8F;
+          attr_own_background = true;
         } else {
           unknown += "SGR " + std::to_string(v) + ";";
         }
@@ -204,21 +232,32 @@ void TerminalEmulator::Feed(std::string_view input) {
   partial = bytes.substr(i);
 }
 
-std::string CompareWithScreen(const TerminalEmulator& t, const Screen& s) {
-  if (t.cols != s.cols || t.rows != s.rows) return "sizes differ";
-  for (int row = 1; row <= s.rows; ++row) {
-    for (int col = 1; col <= s.cols; ++col) {
-      const Cell want = CellAt(s, col, row);
-      const Cell got = t.cells[static_cast<size_t>((row - 1) * t.cols + (col - 1))];
-      if (!SameLook(want, got)) {
-        return "cell " + std::to_string(col) + "," + std::to_string(row) + ": screen " +
-               std::to_string(want.ch) + "/" + std::to_string(want.attr) + ", terminal " +
-               std::to_string(got.ch) + "/" + std::to_string(got.attr);
+namespace {
+
+std::string Describe(int col, int row, Cell want, const TerminalEmulator& t) {
+  const Cell got = t.At(col, row);
+  return "cell " + std::to_string(col) + "," + std::to_string(row) + ": screen " +
+         std::to_string(want.ch) + "/" + std::to_string(want.attr) + ", terminal " +
+         std::to_string(got.ch) + "/" + std::to_string(got.attr) +
+         (t.OwnBackground(col, row) ? " on its own background" : "");
+}
+
+std::string CompareCells(const TerminalEmulator& t, const Screen& s) {
+  for (int row = 1; row <= t.rows; ++row) {
+    for (int col = 1; col <= t.cols; ++col) {
+      if (col <= s.cols && row <= s.rows) {
+        const Cell want = CellAt(s, col, row);
+        if (!SameLook(want, t.At(col, row)) || t.OwnBackground(col, row)) {
+          return Describe(col, row, want, t);
+        }
+      } else if (t.At(col, row).ch != ' ' || !t.OwnBackground(col, row)) {
+        return Describe(col, row, {' ', 0x07}, t) + " (beyond the screen)";
       }
     }
   }
-  if (t.x != s.x || t.y != s.y || t.pending_wrap) {
-    return "cursor: screen " + std::to_string(s.x) + "," + std::to_string(s.y) + ", terminal " +
+  const int x = std::min(s.x, t.cols), y = std::min(s.y, t.rows);
+  if (t.x != x || t.y != y || t.pending_wrap) {
+    return "cursor: screen " + std::to_string(x) + "," + std::to_string(y) + ", terminal " +
            std::to_string(t.x) + "," + std::to_string(t.y);
   }
   if (t.top != 1 || t.bottom != t.rows) return "a scroll region is left set";
@@ -226,10 +265,21 @@ std::string CompareWithScreen(const TerminalEmulator& t, const Screen& s) {
   return "";
 }
 
+}  // namespace
+
+std::string CompareWithScreen(const TerminalEmulator& t, const Screen& s) {
+  if (t.cols != s.cols || t.rows != s.rows) return "sizes differ";
+  return CompareCells(t, s);
+}
+
+std::string CompareClipped(const TerminalEmulator& t, const Screen& s) {
+  return CompareCells(t, s);
+}
+
 std::string CompareEmulators(const TerminalEmulator& a, const TerminalEmulator& b) {
   if (a.cols != b.cols || a.rows != b.rows) return "sizes differ";
   for (size_t i = 0; i < a.cells.size(); ++i) {
-    if (!SameLook(a.cells[i], b.cells[i])) {
+    if (!SameLook(a.cells[i], b.cells[i]) || a.own_background[i] != b.own_background[i]) {
       return "cell " + std::to_string(i % a.cols + 1) + "," + std::to_string(i / a.cols + 1) +
              ": " + std::to_string(a.cells[i].ch) + "/" + std::to_string(a.cells[i].attr) +
              " against " + std::to_string(b.cells[i].ch) + "/" + std::to_string(b.cells[i].attr);

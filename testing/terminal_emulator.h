@@ -16,32 +16,49 @@ struct TerminalEmulator {
   TerminalEmulator(int cols, int rows);
 
   // Acts on bytes: UTF-8 glyphs (mapped back to CP437), CR, LF, BS, BEL, CAN, ESC 7/8 and the
-  // CSI sequences H, m, K, r and S. Anything else is recorded in unknown.
+  // CSI sequences H, m, K, J, r and S. Anything else is recorded in unknown.
   void Feed(std::string_view bytes);
 
-  Cell& At(int x, int y) { return cells[static_cast<size_t>((y - 1) * cols + (x - 1))]; }
+  Cell& At(int x, int y) { return cells[Index(x, y)]; }
+  const Cell& At(int x, int y) const { return cells[Index(x, y)]; }
+  size_t Index(int x, int y) const { return static_cast<size_t>((y - 1) * cols + (x - 1)); }
+
+  // Whether the cell shows the terminal's own background (SGR 0 or 49, or an erase of a terminal
+  // without background colour erase) rather than one of the eight colours.
+  bool OwnBackground(int x, int y) const { return own_background[Index(x, y)] != 0; }
 
   int cols, rows;
   int x = 1, y = 1;           // cursor, 1-based
   bool pending_wrap = false;  // a glyph went into the last column
   int top = 1, bottom;        // scroll region
   uint8_t attr = 0x07;
+  bool attr_own_background = true;  // the background in force is the terminal's own
+  // Erased and scrolled-in cells take the background in force (xterm, tmux); false: the terminal's
+  // own background (GNU screen by default).
+  bool background_colour_erase = true;
   int saved_x = 1, saved_y = 1;
   int bells = 0;
   std::vector<Cell> cells;
-  std::string unknown;  // sequences it did not understand
+  std::vector<uint8_t> own_background;  // per cell, see OwnBackground
+  std::string unknown;                  // sequences it did not understand
   std::string partial;  // an incomplete sequence or glyph carried over between Feed calls
 
  private:
   void Glyph(uint8_t ch);
   void LineFeed();
   void ScrollUp(int n);
+  void Erase(int x, int y);
   void Csi(std::string_view params, char final);
 };
 
 // The first difference between the console's screen and what the emulator shows (cells by look,
-// then the cursor), as a readable text; empty when they agree.
+// a cell on the terminal's own background never agreeing, then the cursor), as a readable text;
+// empty when they agree.
 std::string CompareWithScreen(const TerminalEmulator& t, const Screen& s);
+
+// The same for a terminal of another size than the screen: its top-left part shows the screen's
+// cells clipped to it, the rest is blank on its own background, the cursor is the screen's clipped.
+std::string CompareClipped(const TerminalEmulator& t, const Screen& s);
 
 // The first difference between two terminals' cells (by look) or cursors; empty when none.
 std::string CompareEmulators(const TerminalEmulator& a, const TerminalEmulator& b);

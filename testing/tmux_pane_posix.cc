@@ -54,7 +54,7 @@ std::string TmuxPane::Tmux(const std::string& arguments) const {
 
 TerminalEmulator TmuxPane::Capture() const {
   TerminalEmulator terminal(cols, rows);
-  std::istringstream lines(Tmux("capture-pane -p -e -t t"));
+  std::istringstream lines(Tmux("capture-pane -p -e -N -t t"));
   std::string line;
   for (int row = 1; row <= rows && std::getline(lines, line); ++row) {
     // The colours carry over from one captured row to the next.

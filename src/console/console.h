@@ -12,13 +12,17 @@ namespace kvr {
 
 // Makes the console ready on the controlling terminal, the screen its size at start; with none,
 // an 80x25 screen kept in memory only. CurrentAttr starts as 0x07. Registers the clean-up that
-// resets the colours and gives the terminal's modes back at program end, and the same for the
-// ending signals and Ctrl-Z. After a stop, the next call turns echo off again and draws the whole
-// screen anew.
+// resets the colours and gives the terminal's modes back at program end (after waiting, a bounded
+// time, until the terminal has taken the last drawing), and the same for the ending signals and
+// Ctrl-Z, and sets the run-time's before-wait hook to send what is held. After a stop, or when the
+// terminal's size changes, the next call draws the whole screen anew, clipped to the terminal's
+// size then; the screen itself keeps its size. A terminal slow to take what it was sent never
+// holds the program up: the changes go on gathering and are sent once it has taken the last.
 void ConsoleStart();
 
 // A console of cols x rows in memory only, for tests; sink, when given, receives every drawing
-// as the terminal would. Gathering is off until ConsoleSetGathering turns it on.
+// as the terminal would. Gathering is off until ConsoleSetGathering turns it on. Sets the
+// before-wait hook as ConsoleStart does.
 using DrawSink = void (*)(const uint8_t* bytes, size_t count);
 void ConsoleStartInMemory(int cols, int rows, DrawSink sink);
 
@@ -32,7 +36,8 @@ inline constexpr int64_t kMaxHoldNanoseconds = 16000000;
 using ConsoleClock = int64_t (*)();
 void ConsoleSetGathering(bool on, ConsoleClock clock);
 
-// Sends whatever is held, so the terminal shows the cells now.
+// Sends whatever is held and waits until the terminal has taken it, so it shows the cells now;
+// gives up on a terminal that takes nothing for 3 seconds, or when a keyboard break arrives.
 void ConsoleFlush();
 
 // The cells, window, cursor and CurrentAttr, for reading.

@@ -1,14 +1,20 @@
 #include "console/console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <random>
 #include <string>
 
 #include "console/cp437.h"
+#include "runtime/before_wait.h"
+#include "runtime/program_end.h"
 #include "runtime/signals.h"
+#include "testing/slow_terminal.h"
 #include "testing/terminal_emulator.h"
 
 namespace kvr {
@@ -35,6 +41,8 @@ class ConsoleDrawing : public ::testing::Test {
     // What the terminal shows at start is not the console's business: fill it with noise.
     for (Cell& cell : terminal_->cells)
       cell = {'#', 0x5A};
+    // Nothing may rely on erased or scrolled-in cells taking the colours in force.
+    terminal_->background_colour_erase = false;
     g_terminal = terminal_.get();
     ConsoleStartInMemory(cols, rows, FeedTerminal);
     g_draws = 0;
@@ -124,7 +132,8 @@ TEST_F(ConsoleDrawing, WindowScrollIsSentAsATerminalScroll) {
   ConsoleWriteLine("one more");
   ExpectAgree("one more line");
   EXPECT_NE(g_last_draw.find("\x1b[13;25r\x1b[S\x1b[r"), std::string::npos);
-  EXPECT_LT(g_last_draw.size(), 40u) << "a repaint, not a scroll";
+  // The new row is written in full, its blanks included; a repaint would be the whole window.
+  EXPECT_LT(g_last_draw.size(), 200u) << "a repaint, not a scroll";
 }
 
 TEST_F(ConsoleDrawing, EveryGlyphArrivesAsItsCharacter) {
@@ -212,7 +221,7 @@ TEST_F(ConsoleGathering, ScrollsFewerThanTheWindowAreOneTerminalScroll) {
   ExpectAgree("five scrolls");
   EXPECT_NE(g_last_draw.find("\x1b[13;25r\x1b[5S\x1b[r"), std::string::npos);
   EXPECT_EQ(std::count(g_last_draw.begin(), g_last_draw.end(), '\a'), 3);
-  EXPECT_LT(g_last_draw.size(), 150u);
+  EXPECT_LT(g_last_draw.size(), 5u * 80 + 100);
 }
 
 // Returns 0 when the garbage a shell left during a stop stays until the process is continued and
@@ -281,6 +290,80 @@ TEST_F(ConsoleGathering, RandomCallsAgreeAtEveryDrawingAndAtTheEnd) {
   }
   ConsoleFlush();
   ExpectAgree("the end");
+}
+
+TEST_F(ConsoleGathering, BeforeAWaitWhatIsHeldIsSent) {
+  SetBeforeWait(nullptr);
+  StartGathering(80, 25);
+  ConsoleWrite("held");
+  EXPECT_EQ(g_draws, 0);
+  BeforeWait();
+  EXPECT_EQ(g_draws, 1);
+  ExpectAgree("before a wait");
+  BeforeWait();
+  EXPECT_EQ(g_draws, 1);  // nothing held, nothing sent
+}
+
+// --- On a pseudo-terminal whose reader is slow -----------------------------------------------
+
+int64_t g_workload_now = 0;
+int64_t WorkloadClock() {
+  return g_workload_now;
+}
+
+// Many screens of coloured lines, a drawing due every few calls by a clock that moves 4 ms a
+// call; on a terminal, its size changes twice on the way (twice in a row the first time).
+void Workload(int tty) {
+  SetWindow(1, 5, 80, 25);
+  ConsoleWriteLine("top of the window");
+  for (int i = 0; i < 3000; ++i) {
+    g_workload_now += 4000000;
+    SetTextColor(static_cast<uint8_t>(i % 16));
+    SetTextBackground(static_cast<uint8_t>(i / 16 % 8));
+    ConsoleWriteLine("line " + std::to_string(i) + std::string(static_cast<size_t>(i % 70), '='));
+    if (tty >= 0 && (i == 1000 || i == 2000)) {
+      struct winsize size = {};
+      size.ws_col = i == 1000 ? 60 : 100;
+      size.ws_row = i == 1000 ? 20 : 30;
+      ioctl(tty, TIOCSWINSZ, &size);
+      if (i == 1000) {
+        size.ws_col = 70;
+        ioctl(tty, TIOCSWINSZ, &size);
+        size.ws_col = 60;
+        ioctl(tty, TIOCSWINSZ, &size);
+      }
+    }
+  }
+  ConsoleWrite("the end");
+}
+
+// In the child: the workload on its terminal, which nobody reads yet; it must run to its end
+// without waiting, and the end then waits until the terminal took everything.
+int WorkloadOnTerminal() {
+  InstallSignalHandling();
+  ConsoleStart();
+  ConsoleSetGathering(true, WorkloadClock);
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+  Workload(tty);
+  struct pollfd p = {tty, POLLOUT, 0};
+  if (poll(&p, 1, 0) == 1) return 3;  // the terminal never filled: nothing was shown
+  RunExitProcs();
+  return 0;
+}
+
+TEST(ConsoleOnASlowTerminal, GoesOnWhileTheTerminalIsFullAndEndsOnTheExactScreen) {
+  kvr::testing::SlowTerminal slow;
+  slow.stall_seconds = 2;  // far longer than the workload takes
+  const kvr::testing::TerminalRun run = RunFunctionOnSlowTerminal(WorkloadOnTerminal, slow);
+  EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
+  ConsoleStartInMemory(80, 25, nullptr);
+  Workload(-1);
+  // The last size was 100x30: the screen's cells top-left, blank beyond.
+  auto terminal = std::make_unique<TerminalEmulator>(100, 30);
+  terminal->background_colour_erase = false;
+  terminal->Feed(run.bytes);
+  EXPECT_EQ(kvr::testing::CompareClipped(*terminal, ConsoleScreen()), "");
+  EXPECT_EQ(terminal->attr, 0x07) << "colours given back";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The host terminal the console draws on: open, size, modes, send, give back.
+// The host terminal the console draws on: open, size, modes, send without waiting, give back.
 #pragma once
 
 #include <cstddef>
@@ -7,15 +7,33 @@
 namespace kvr {
 
 // Opens the controlling terminal for drawing, saves its modes once and turns input echo off.
-// Returns its descriptor and sets *cols, *rows to its size, or returns -1 when the process has
-// no controlling terminal (nothing is changed then).
+// Writes on the descriptor never wait (it is the console's own open of the terminal, so the
+// shell's descriptors keep their mode). Returns its descriptor and sets *cols, *rows to its size,
+// or returns -1 when the process has no controlling terminal (nothing is changed then).
 int TerminalOpen(int* cols, int* rows);
+
+// The terminal's size now, into *cols and *rows; false (nothing set) when it cannot be read.
+bool TerminalSize(int fd, int* cols, int* rows);
 
 // Turns input echo off again, after the modes were put back for a stop.
 void TerminalQuiet(int fd);
 
-// Sends all count bytes; false when the terminal no longer takes them.
-bool TerminalSend(int fd, const uint8_t* bytes, size_t count);
+// Hands the terminal as many of count bytes as it takes now, without waiting. Returns how many it
+// took (0 when it takes none now), or kTerminalGone when it takes no more at all (hung up).
+inline constexpr long kTerminalGone = -1;
+long TerminalSendSome(int fd, const uint8_t* bytes, size_t count);
+
+// Bytes the terminal was handed and has not yet sent on (its output queue); 0 when none or not
+// known. A pseudo-terminal always says 0: its buffer only shows by a write that would wait.
+int TerminalQueued(int fd);
+
+// Waits until the terminal takes more bytes, or up to milliseconds; also returns when a signal
+// arrives. Returns whether it would take bytes now.
+bool TerminalWaitWritable(int fd, int milliseconds);
+
+// Waits until the terminal's output queue is empty, or up to milliseconds (a signal ends the
+// wait early). Returns TerminalQueued then.
+int TerminalWaitDrained(int fd, int milliseconds);
 
 // Throws away what was typed and not yet read.
 void TerminalDiscardInput(int fd);

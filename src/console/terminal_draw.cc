@@ -1,6 +1,7 @@
 // Builds the bytes of one screen change from the difference between the cells and the terminal.
 #include "console/terminal_draw.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -41,29 +42,43 @@ struct Out {
 
 class Drawer {
  public:
-  Drawer(const Screen& s, Shown& shown, uint8_t* out) : s_(s), sh_(shown), out_{out} {}
+  Drawer(const Screen& s, Shown& shown, uint8_t* out)
+      : s_(s),
+        sh_(shown),
+        width_(std::min(s.cols, shown.cols)),
+        height_(std::min(s.rows, shown.rows)),
+        out_{out} {}
 
   size_t Run();
 
  private:
-  Cell& ShownAt(int x, int y) { return sh_.cells[(y - 1) * sh_.cols + (x - 1)]; }
+  Cell& ShownAt(int x, int y) { return sh_.cells[(y - 1) * kMaxScreenSide + (x - 1)]; }
   void Attr(uint8_t attr);
+  void DefaultColours();
   uint8_t BlankAttr(uint8_t attr) const;
+  bool GapIsShownInForce(int x);
   void MoveTo(int x, int y);
   void Glyph(int x, int y, Cell c);
   void Scroll();
   void Row(int y);
+  void Below();
 
   const Screen& s_;
   Shown& sh_;
+  const int width_;   // the screen's columns the terminal has room for
+  const int height_;  // the same for rows
   Out out_;
   uint8_t* const start_ = out_.p;
 };
 
+bool SgrIsAttribute(int sgr) {
+  return sgr >= 0 && sgr < kSgrDefault;
+}
+
 void Drawer::Attr(uint8_t attr) {
   if (sh_.sgr == attr) return;
   out_.Text("\x1b[");
-  if (sh_.sgr < 0) {
+  if (!SgrIsAttribute(sh_.sgr)) {
     out_.Text(attr & 0x80 ? "0;5;" : "0;");
     out_.Number(ForegroundSgr(attr));
     out_.Byte(';');
@@ -84,21 +99,32 @@ void Drawer::Attr(uint8_t attr) {
   sh_.sgr = attr;
 }
 
+void Drawer::DefaultColours() {
+  if (sh_.sgr == kSgrDefault) return;
+  out_.Text("\x1b[0m");
+  sh_.sgr = kSgrDefault;
+}
+
 // A blank shows only its background, so the colours in force serve for it with that background.
 uint8_t Drawer::BlankAttr(uint8_t attr) const {
-  return sh_.sgr >= 0 ? static_cast<uint8_t>((sh_.sgr & 0x8F) | Background(attr)) : attr;
+  return SgrIsAttribute(sh_.sgr) ? static_cast<uint8_t>((sh_.sgr & 0x8F) | Background(attr)) : attr;
+}
+
+// The cells from the terminal's cursor up to column x of its row already show in the colours in
+// force, so writing them again changes nothing.
+bool Drawer::GapIsShownInForce(int x) {
+  for (int gx = sh_.x; gx < x; ++gx) {
+    if (ShownAt(gx, sh_.y).attr != sh_.sgr) return false;
+  }
+  return true;
 }
 
 void Drawer::MoveTo(int x, int y) {
   if (sh_.x == x && sh_.y == y) return;
   if (sh_.y == y && x == 1) {
     out_.Byte('\r');
-  } else if (sh_.y == y && sh_.x > 0 && x > sh_.x && x - sh_.x <= kMaxResendGap && [&] {
-               for (int gx = sh_.x; gx < x; ++gx) {
-                 if (ShownAt(gx, y).attr != sh_.sgr) return false;
-               }
-               return true;
-             }()) {
+  } else if (sh_.y == y && y <= height_ && sh_.x > 0 && x > sh_.x && x - 1 <= width_ &&
+             x - sh_.x <= kMaxResendGap && GapIsShownInForce(x)) {
     // A few cells the terminal already shows in the current colours cost less than a jump.
     for (int gx = sh_.x; gx < x; ++gx)
       out_.Text(kCp437Utf8[ShownAt(gx, y).ch]);
@@ -128,9 +154,10 @@ void Drawer::Glyph(int x, int y, Cell c) {
 void Drawer::Scroll() {
   const PendingScroll& p = s_.scroll;
   const int height = p.bottom - p.top + 1;
-  if (p.count == 0 || p.lost || p.count >= height) return;
-  // The terminal fills the new rows with the background in force (background colour erase).
-  Attr(BlankAttr(p.fill));
+  // A region the terminal cannot hold whole is repainted instead.
+  if (p.count == 0 || p.lost || p.count >= height || p.bottom > sh_.rows) return;
+  // The new rows are not left to the terminal's filling (it may not use the colours in force):
+  // they count as not known and are written in full.
   out_.Text("\x1b[");
   out_.Number(p.top);
   out_.Byte(';');
@@ -140,56 +167,49 @@ void Drawer::Scroll() {
   out_.Text("S\x1b[r");
   sh_.x = 1;  // resetting the scroll region homes the cursor
   sh_.y = 1;
-  const size_t row_bytes = static_cast<size_t>(sh_.cols) * sizeof(Cell);
+  const size_t row_bytes = kMaxScreenSide * sizeof(Cell);
   for (int y = p.top; y + p.count <= p.bottom; ++y) {
     std::memcpy(&ShownAt(1, y), &ShownAt(1, y + p.count), row_bytes);
     sh_.row_known[y - 1] = sh_.row_known[y + p.count - 1];
   }
-  const Cell blank = {' ', static_cast<uint8_t>(sh_.sgr)};
-  for (int y = p.bottom - p.count + 1; y <= p.bottom; ++y) {
-    for (int x = 1; x <= sh_.cols; ++x)
-      ShownAt(x, y) = blank;
-    sh_.row_known[y - 1] = true;
-  }
+  for (int y = p.bottom - p.count + 1; y <= p.bottom; ++y)
+    sh_.row_known[y - 1] = false;
 }
 
 void Drawer::Row(int y) {
   const Cell* model = &CellAt(s_, 1, y);
   const bool known = sh_.row_known[y - 1];
-  if (known && std::memcmp(model, &ShownAt(1, y), sizeof(Cell) * sh_.cols) == 0) return;
-  // From tail on, the row is blank on one background: one erase to the line's end does it.
-  int tail = sh_.cols;
-  const Cell last = model[sh_.cols - 1];
-  if (IsBlank(last.ch)) {
-    while (tail > 1 && IsBlank(model[tail - 2].ch) &&
-           Background(model[tail - 2].attr) == Background(last.attr)) {
-      --tail;
-    }
-  } else {
-    tail = sh_.cols + 1;
-  }
-  for (int x = 1; x <= sh_.cols; ++x) {
+  if (known && std::memcmp(model, &ShownAt(1, y), sizeof(Cell) * width_) == 0) return;
+  for (int x = 1; x <= width_; ++x) {
     const Cell want = model[x - 1];
     if (known && SameLook(want, ShownAt(x, y))) continue;
-    if (x >= tail && sh_.cols - x >= 2) {
-      MoveTo(x, y);
-      Attr(BlankAttr(want.attr));
-      out_.Text("\x1b[K");
-      const Cell blank = {' ', static_cast<uint8_t>(sh_.sgr)};
-      for (int bx = x; bx <= sh_.cols; ++bx)
-        ShownAt(bx, y) = blank;
-      break;
-    }
     Glyph(x, y, want);
+  }
+  if (!known && sh_.cols > s_.cols) {
+    // Beyond the screen's last column the terminal is blank in its own colours.
+    MoveTo(s_.cols + 1, y);
+    DefaultColours();
+    out_.Text("\x1b[K");
   }
   sh_.row_known[y - 1] = true;
 }
 
+void Drawer::Below() {
+  if (sh_.below_known) return;
+  if (sh_.rows > s_.rows) {
+    MoveTo(1, s_.rows + 1);
+    DefaultColours();
+    out_.Text("\x1b[J");
+  }
+  sh_.below_known = true;
+}
+
 size_t Drawer::Run() {
   Scroll();
-  for (int y = 1; y <= sh_.rows; ++y)
+  for (int y = 1; y <= height_; ++y)
     Row(y);
-  MoveTo(s_.x, s_.y);
+  Below();
+  MoveTo(std::min(s_.x, sh_.cols), std::min(s_.y, sh_.rows));
   for (int i = 0; i < s_.bells; ++i)
     out_.Byte('\a');
   return static_cast<size_t>(out_.p - start_);
@@ -207,13 +227,14 @@ int BackgroundSgr(uint8_t attr) {
 }
 
 void ShownInit(Shown& shown, int cols, int rows) {
-  shown.cols = cols;
-  shown.rows = rows;
+  shown.cols = std::max(cols, 1);
+  shown.rows = std::max(rows, 1);
   shown.x = 0;
   shown.y = 0;
-  shown.sgr = -1;
+  shown.sgr = kSgrUnknown;
   for (bool& known : shown.row_known)
     known = false;
+  shown.below_known = false;
 }
 
 bool SameLook(Cell a, Cell b) {

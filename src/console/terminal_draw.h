@@ -1,5 +1,8 @@
 // What bytes bring a terminal from what it shows to the screen's cells: changed cells only, window
-// scrolls as terminal scrolls, bells as BEL. ECMA-48 control sequences, glyphs in UTF-8.
+// scrolls as terminal scrolls, bells as BEL. ECMA-48 control sequences, glyphs in UTF-8. Nothing
+// here relies on a terminal filling erased or scrolled-in cells with the colours in force
+// (background colour erase): every cell of the screen is written with its own colours, and an
+// erase is only used for what lies beyond the screen, in the terminal's own colours.
 #pragma once
 
 #include <cstddef>
@@ -9,30 +12,40 @@
 
 namespace kvr {
 
-// What the terminal shows, as far as the drawing knows it.
+// Shown::sgr when the colours in force are not known.
+inline constexpr int kSgrUnknown = -1;
+// Shown::sgr when the terminal's own colours are in force (after SGR 0).
+inline constexpr int kSgrDefault = 256;
+
+// What the terminal shows, as far as the drawing knows it. The terminal may be of any size: the
+// screen's cells are drawn into its top-left part, and what lies beyond the screen is blank in the
+// terminal's own colours.
 struct Shown {
   int cols;
   int rows;
   int x, y;  // the terminal's cursor, 1-based; 0 when not known (after the last column)
-  int sgr;   // the attribute the terminal draws in, -1 when not known
+  int sgr;   // the attribute the terminal draws in, or kSgrUnknown, kSgrDefault
+  // Screen row y shows the cells kept in cells, and its part right of the screen is blank.
   bool row_known[kMaxScreenSide];
-  Cell cells[kMaxScreenSide * kMaxScreenSide];
+  bool below_known;                             // the terminal's rows below the screen are blank
+  Cell cells[kMaxScreenSide * kMaxScreenSide];  // kMaxScreenSide cells a row, whatever the size
 };
 
 // The most bytes one DrawChanges can produce, for a buffer of that size.
-inline constexpr size_t kMaxDrawBytes = kMaxScreenSide * kMaxScreenSide * 26 + 4096;
+inline constexpr size_t kMaxDrawBytes = kMaxScreenSide * kMaxScreenSide * 26 + 8192;
 
-// A terminal of cols x rows whose content, cursor and colours are not known.
+// A terminal of cols x rows (each at least 1) whose content, cursor and colours are not known.
 void ShownInit(Shown& shown, int cols, int rows);
 
 // Two cells look alike on a terminal: the same glyph in the same attribute, or both blank (NUL or
 // space) on the same background.
 bool SameLook(Cell a, Cell b);
 
-// Writes into out (room for kMaxDrawBytes) the bytes that make the terminal show s's cells with
-// its cursor at s's cursor, sounding s.bells bells and sending s.scroll as a terminal scroll; no
-// scroll region is left set. Updates shown to what the terminal then shows. Returns the count of
-// bytes. s.scroll and s.bells are left for the caller to clear.
+// Writes into out (room for kMaxDrawBytes) the bytes that make the terminal show s's cells, clipped
+// to its size, with its cursor at s's cursor (clipped likewise), sounding s.bells bells and sending
+// s.scroll as a terminal scroll where it fits the terminal; no scroll region is left set. Updates
+// shown to what the terminal then shows. Returns the count of bytes. s.scroll and s.bells are left
+// for the caller to clear.
 size_t DrawChanges(const Screen& s, Shown& shown, uint8_t* out);
 
 // The SGR parameters of a DOS attribute: foreground, background and blink.

@@ -1,11 +1,12 @@
-// The controlling terminal through termios and ioctl.
+// The controlling terminal through termios, ioctl and poll.
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "console/terminal.h"
-#include "runtime/host_io.h"
 
 namespace kvr {
 namespace {
@@ -13,23 +14,32 @@ namespace {
 struct termios g_saved_modes;
 volatile bool g_modes_saved = false;
 
+constexpr int kDrainPollMilliseconds = 5;
+
 }  // namespace
 
 int TerminalOpen(int* cols, int* rows) {
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // O_NONBLOCK here belongs to this open file description alone: the shell's descriptors on the
+  // same terminal keep blocking.
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
-  struct winsize size = {};
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-    size.ws_col = 80;
-    size.ws_row = 25;
+  if (!TerminalSize(fd, cols, rows)) {
+    *cols = 80;
+    *rows = 25;
   }
-  *cols = size.ws_col;
-  *rows = size.ws_row;
   if (tcgetattr(fd, &g_saved_modes) == 0) {
     g_modes_saved = true;
     TerminalQuiet(fd);
   }
   return fd;
+}
+
+bool TerminalSize(int fd, int* cols, int* rows) {
+  struct winsize size = {};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  *cols = size.ws_col;
+  *rows = size.ws_row;
+  return true;
 }
 
 void TerminalQuiet(int fd) {
@@ -39,8 +49,39 @@ void TerminalQuiet(int fd) {
   tcsetattr(fd, TCSANOW, &quiet);
 }
 
-bool TerminalSend(int fd, const uint8_t* bytes, size_t count) {
-  return HostWriteAll(fd, bytes, count) == 0;
+long TerminalSendSome(int fd, const uint8_t* bytes, size_t count) {
+  size_t taken = 0;
+  while (taken < count) {
+    const ssize_t n = write(fd, bytes + taken, count - taken);
+    if (n > 0) {
+      taken += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return taken > 0 ? static_cast<long>(taken) : kTerminalGone;
+  }
+  return static_cast<long>(taken);
+}
+
+int TerminalQueued(int fd) {
+  int queued = 0;
+  return ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 ? queued : 0;
+}
+
+bool TerminalWaitWritable(int fd, int milliseconds) {
+  struct pollfd p = {fd, POLLOUT, 0};
+  return poll(&p, 1, milliseconds) > 0 && (p.revents & POLLOUT) != 0;
+}
+
+int TerminalWaitDrained(int fd, int milliseconds) {
+  // No call waits for the queue with a time limit (tcdrain waits for ever): it is looked at every
+  // few milliseconds.
+  for (int waited = 0; TerminalQueued(fd) > 0 && waited < milliseconds;
+       waited += kDrainPollMilliseconds) {
+    if (poll(nullptr, 0, kDrainPollMilliseconds) < 0 && errno == EINTR) break;
+  }
+  return TerminalQueued(fd);
 }
 
 void TerminalDiscardInput(int fd) {

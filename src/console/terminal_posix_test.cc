@@ -13,8 +13,48 @@
 namespace kvr {
 namespace {
 
+// A pseudo-terminal pair; the slave opened without waiting writes, as the console opens its own.
+struct Pty {
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master);
+    unlockpt(master);
+    name = ptsname(master);
+    slave = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    struct termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+  }
+  ~Pty() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  // Reads from the master until it has had expected bytes, or nothing comes for two seconds.
+  std::string Drain(size_t expected) const {
+    std::string got;
+    char buffer[4096];
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    for (int quiet = 0; quiet < 2000 && got.size() < expected;) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        got.append(buffer, static_cast<size_t>(n));
+        quiet = 0;
+      } else {
+        ++quiet;
+        usleep(1000);
+      }
+    }
+    return got;
+  }
+  int master = -1;
+  int slave = -1;
+  std::string name;
+};
+
 // In a session of its own whose controlling terminal is the pseudo-terminal slave: opens the
-// terminal, checks size and echo, sends bytes, restores. Ends with a code telling what failed.
+// terminal, checks size, echo and that only its own descriptor does not wait, sends bytes,
+// restores. Ends with a code telling what failed.
 [[noreturn]] void UseTerminal(const char* slave_name) {
   setsid();
   const int slave = open(slave_name, O_RDWR);  // becomes the controlling terminal
@@ -30,7 +70,13 @@ namespace {
   struct termios modes;
   tcgetattr(slave, &modes);
   if ((modes.c_lflag & ECHO) != 0) _exit(13);
-  if (!TerminalSend(fd, reinterpret_cast<const uint8_t*>("drawn"), 5)) _exit(14);
+  if (TerminalSendSome(fd, reinterpret_cast<const uint8_t*>("drawn"), 5) != 5) _exit(14);
+  if ((fcntl(fd, F_GETFL) & O_NONBLOCK) == 0) _exit(16);
+  if ((fcntl(slave, F_GETFL) & O_NONBLOCK) != 0) _exit(17);
+  size.ws_col = 61;
+  size.ws_row = 17;
+  ioctl(slave, TIOCSWINSZ, &size);
+  if (!TerminalSize(fd, &cols, &rows) || cols != 61 || rows != 17) _exit(18);
   TerminalRestoreModes(fd);
   tcgetattr(slave, &modes);
   if ((modes.c_lflag & ECHO) == 0) _exit(15);
@@ -66,6 +112,33 @@ TEST(TerminalOpen, NoControllingTerminalIsNone) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(TerminalSendSome, AFullTerminalTakesPartOrNothingWithoutWaiting) {
+  Pty pty;
+  const std::string block(1000, 'x');
+  const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
+  size_t sent = 0;
+  long taken = 0;
+  // Nobody reads: the terminal's buffer fills, and then it takes nothing.
+  for (int i = 0; i < 10000 && (taken = TerminalSendSome(pty.slave, bytes, block.size())) > 0; ++i)
+    sent += static_cast<size_t>(taken);
+  EXPECT_EQ(taken, 0);
+  EXPECT_GT(sent, 0u);
+  EXPECT_FALSE(TerminalWaitWritable(pty.slave, 10));
+  EXPECT_EQ(TerminalQueued(pty.slave), 0);  // a pseudo-terminal never tells
+  const std::string got = pty.Drain(sent);
+  EXPECT_EQ(got.size(), sent);
+  EXPECT_TRUE(TerminalWaitWritable(pty.slave, 1000));
+  EXPECT_EQ(TerminalSendSome(pty.slave, bytes, 10), 10);
+  EXPECT_EQ(TerminalWaitDrained(pty.slave, 10), 0);
+}
+
+TEST(TerminalSendSome, AHungUpTerminalIsGone) {
+  Pty pty;
+  close(pty.master);
+  pty.master = -1;
+  EXPECT_EQ(TerminalSendSome(pty.slave, reinterpret_cast<const uint8_t*>("abc"), 3), kTerminalGone);
 }
 
 }  // namespace

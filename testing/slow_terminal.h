@@ -1,0 +1,33 @@
+// A pseudo-terminal whose reader takes the bytes as slowly as a slow line would, for tests and the
+// benchmark: it runs a program (or a function in a child) as its session's controlling terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kvr::testing {
+
+struct SlowTerminal {
+  int cols = 80;
+  int rows = 25;
+  long bytes_per_second = 0;  // what the reader takes at most; 0: whatever comes, at once
+  double stall_seconds = 0;   // the reader takes nothing at all for this long first
+  std::string cwd;            // where the program runs; empty: here
+};
+
+struct TerminalRun {
+  int exit_status = -1;      // -1 when it did not exit normally
+  int signal = 0;            // the signal that ended it, 0 when none
+  std::string bytes;         // everything the terminal was sent, in order
+  double exit_seconds = 0;   // from the start to the program's exit
+  double taken_seconds = 0;  // from the start to the reader having read the last byte
+};
+
+// Runs argv (the program's path first) in a session of its own with the terminal as controlling
+// terminal and standard input, standard output and error to /dev/null.
+TerminalRun RunOnSlowTerminal(const std::vector<std::string>& argv, const SlowTerminal& terminal);
+
+// The same for a function run in a forked child, which ends with _exit(fn()).
+TerminalRun RunFunctionOnSlowTerminal(int (*fn)(), const SlowTerminal& terminal);
+
+}  // namespace kvr::testing
