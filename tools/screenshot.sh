@@ -3,8 +3,8 @@
 # Needs: xvfb xterm x11-utils imagemagick fonts-dejavu-core (apt-get install them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-binary="$root/build/kvr_dmp"
-[ -x "$binary" ] || { echo "build first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
+binary="$root/build/program/kvr_dmp"
+[ -x "$binary" ] || { echo "build first: cmake -S . -B build/program -DKVR_TESTS=OFF && cmake --build build/program" >&2; exit 1; }
 mkdir -p "$root/docs"
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
