@@ -20,7 +20,8 @@ struct TmuxPane {
   // Runs a tmux command against this server; returns what it printed.
   std::string Tmux(const std::string& arguments) const;
 
-  // The pane's cells (glyphs and colours, from capture-pane -e) and its cursor.
+  // The pane's cells at its size now (glyphs and colours, from capture-pane -e -N, which leaves
+  // out the colours of cells erased to a row's end) and its cursor.
   TerminalEmulator Capture() const;
 
   // The pane's rows as plain text, one line each.

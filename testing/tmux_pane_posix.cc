@@ -53,10 +53,14 @@ std::string TmuxPane::Tmux(const std::string& arguments) const {
 }
 
 TerminalEmulator TmuxPane::Capture() const {
-  TerminalEmulator terminal(cols, rows);
+  // The pane's size now: a test may have resized it.
+  int width = cols, height = rows;
+  std::istringstream size(Tmux("display -p -t t '#{pane_width} #{pane_height}'"));
+  size >> width >> height;
+  TerminalEmulator terminal(width, height);
   std::istringstream lines(Tmux("capture-pane -p -e -N -t t"));
   std::string line;
-  for (int row = 1; row <= rows && std::getline(lines, line); ++row) {
+  for (int row = 1; row <= height && std::getline(lines, line); ++row) {
     // The colours carry over from one captured row to the next.
     terminal.Feed("\x1b[" + std::to_string(row) + "H" + line);
   }

@@ -361,6 +361,9 @@ TEST(ConsoleOnASlowTerminal, GoesOnWhileTheTerminalIsFullAndEndsOnTheExactScreen
   // The last size was 100x30: the screen's cells top-left, blank beyond.
   auto terminal = std::make_unique<TerminalEmulator>(100, 30);
   terminal->background_colour_erase = false;
+  // What a resized terminal keeps of its old content is not known: noise, which must go.
+  for (Cell& cell : terminal->cells)
+    cell = {'#', 0x5A};
   terminal->Feed(run.bytes);
   EXPECT_EQ(kvr::testing::CompareClipped(*terminal, ConsoleScreen()), "");
   EXPECT_EQ(terminal->attr, 0x07) << "colours given back";
