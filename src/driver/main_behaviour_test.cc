@@ -31,6 +31,7 @@ using kvr::testing::BinaryRun;
 using kvr::testing::DescriptorOptions;
 using kvr::testing::FileExists;
 using kvr::testing::FixtureCnames;
+using kvr::testing::FixtureConference;
 using kvr::testing::ReadFile;
 using kvr::testing::RunHeadless;
 using kvr::testing::RunWithDescriptors;
@@ -100,10 +101,10 @@ TEST(UnwritableReport, StillEndsTheProgramAtOnceWithItsErrorNumber) {
         options.err = err;
         options.cwd = dir.path;
         // A report that waits or tries forever is ended by the alarm and shows as a signal.
-        options.give_up_seconds = 20;
+        options.give_up_seconds = 10;
         const BinaryRun run =
             RunWithDescriptors({dir.path, "1", "10", f.command, f.outfile}, options);
-        EXPECT_EQ(run.signal, 0);
+        ASSERT_EQ(run.signal, 0);
         EXPECT_EQ(run.exit_status, f.status);
         if (out == StandardDescriptor::kCaptured) {
           EXPECT_EQ(run.out, f.report);
@@ -329,17 +330,34 @@ const Screen& ConsoleAfter(int cols, int rows, const std::vector<std::string>& a
 }
 
 TEST_F(TerminalRun, NarrowTerminalEndsShowingTheConsoleCellsToTheLastColumn) {
+  // A line every 400 numbers: the banner's coloured rows scroll up a few rows at a time, over
+  // many drawings, while the counter runs between the lines.
+  const std::string sparse = dir_.Path("sparse");
+  mkdir(sparse.c_str(), 0755);
+  FixtureCnames set;
+  for (int n = 1; n <= 32767; n += 400)
+    set.conferences.push_back(
+        {n, "CONF" + std::to_string(n), n % 7, " text of " + std::to_string(n)});
+  testing::WriteCnames(sparse, set);
+  // The same with lines that wrap on 40 columns, the same glyph in the last column of each.
+  const std::string wide = dir_.Path("wide");
+  mkdir(wide.c_str(), 0755);
+  for (FixtureConference& c : set.conferences)
+    c.text = std::string(48, '=');
+  testing::WriteCnames(wide, set);
   struct Case {
     int cols;
     std::vector<std::string> args;  // path, start, stop, command
   } const cases[] = {
-      {79, {kSample, "1", "40", "A"}}, {72, {kSample, "1", "40", "A"}},
-      {79, {kSample, "1", "9", "A"}},  {64, {kSample, "36", "0", "D"}},
-      {40, {kSample, "1", "40", "A"}}, {20, {kSample, "1", "3", "A"}},
+      {79, {kSample, "1", "40", "A"}},   {72, {kSample, "1", "9", "A"}},
+      {40, {kSample, "1", "40", "A"}},   {79, {sparse, "1", "32767", "A"}},
+      {64, {sparse, "1", "32767", "A"}}, {40, {sparse, "1", "32767", "A"}},
+      {72, {sparse, "32767", "0", "D"}}, {20, {sparse, "1", "4000", "A"}},
+      {40, {wide, "1", "32767", "A"}},   {40, {wide, "32767", "0", "D"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.cols) + " columns, " + c.args[1] + " " + c.args[2] + " " +
-                 c.args[3]);
+    SCOPED_TRACE(std::to_string(c.cols) + " columns, " + c.args[0] + " " + c.args[1] + " " +
+                 c.args[2] + " " + c.args[3]);
     unlink(dir_.Path("rc").c_str());
     auto pane = Start(c.cols, 25,
                       "'" + c.args[0] + "' " + c.args[1] + " " + c.args[2] + " " + c.args[3] +

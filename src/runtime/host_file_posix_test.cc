@@ -31,16 +31,13 @@ TEST(HostCreateOutput, TruncatesOnlyWhatIsNotKept) {
   WriteFile(kept, "conference data");
   WriteFile(other, "old listing");
   const FileIdentity keep[] = {IdentityOf(kept)};
-  OutputGuard guard;
-  guard.keep = keep;
-  guard.keep_count = 1;
   int error = 0;
 
-  EXPECT_EQ(HostCreateOutput(kept.c_str(), guard, &error), -1);
+  EXPECT_EQ(HostCreateOutput(kept.c_str(), keep, 1, &error), -1);
   EXPECT_EQ(error, kHostErrnoIsInputFile);
   EXPECT_EQ(ReadFile(kept), "conference data");
 
-  const int fd = HostCreateOutput(other.c_str(), guard, &error);
+  const int fd = HostCreateOutput(other.c_str(), keep, 1, &error);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(ReadFile(other), "");
   EXPECT_EQ(HostClose(fd), 0);
@@ -59,14 +56,14 @@ TEST(HostCreateOutput, GivesTheHostErrno) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 60));
     int error = 0;
-    EXPECT_EQ(HostCreateOutput(c.name.c_str(), {}, &error), -1);
+    EXPECT_EQ(HostCreateOutput(c.name.c_str(), nullptr, 0, &error), -1);
     EXPECT_EQ(error, c.error);
   }
 }
 
 TEST(HostCreateOutput, OpensADeviceWithoutTruncatingIt) {
   int error = 0;
-  const int fd = HostCreateOutput("/dev/null", {}, &error);
+  const int fd = HostCreateOutput("/dev/null", nullptr, 0, &error);
   ASSERT_GE(fd, 0);
   const uint8_t byte = 'x';
   EXPECT_EQ(HostWriteAll(fd, &byte, 1), 0);
@@ -82,7 +79,7 @@ TEST(HostCreateOutput, NewFileGetsMode0666LessTheUmask) {
     const std::string name = dir.Path("new" + std::to_string(mask));
     umask(mask);
     int error = 0;
-    const int fd = HostCreateOutput(name.c_str(), {}, &error);
+    const int fd = HostCreateOutput(name.c_str(), nullptr, 0, &error);
     umask(0);
     ASSERT_GE(fd, 0) << error;
     EXPECT_EQ(HostClose(fd), 0);

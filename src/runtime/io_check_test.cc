@@ -88,7 +88,7 @@ void Make(int fd, Unwritable kind) {
 // them at start. A report that waits or tries forever is ended by the alarm instead.
 void FailWithReportGoingTo(Unwritable out, Unwritable err) {
   InstallSignalHandling();
-  alarm(20);
+  alarm(10);
   Make(STDOUT_FILENO, out);
   Make(STDERR_FILENO, err);
   SetIoResult(101, ENOSPC, "/dev/full");
@@ -101,7 +101,7 @@ TEST(IoCheckDeathTest, UnwritableReportStillEndsAtOnceWithTheErrorNumber) {
   for (Unwritable out : kinds) {
     for (Unwritable err : kinds) {
       SCOPED_TRACE(static_cast<int>(out) * 10 + static_cast<int>(err));
-      EXPECT_EXIT(FailWithReportGoingTo(out, err), ::testing::ExitedWithCode(101), "");
+      ASSERT_EXIT(FailWithReportGoingTo(out, err), ::testing::ExitedWithCode(101), "");
     }
   }
 }
