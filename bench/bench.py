@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Measures kvr_dmp: headless time and memory against a plain-loop floor, system calls and
-instructions per conference, and the cost of drawing in a real terminal against cat.
+instructions per conference, the cost of drawing in a real terminal against cat, and a dump on
+slow lines (960 bytes and 50 KB a second) against the same run headless.
 
 Usage: bench/bench.py [--runs N] [--markdown FILE] [--quick]
 
@@ -24,6 +25,7 @@ DATA = os.path.join(BUILD, "bench-data")
 BIN = os.path.join(BUILD, "kvr_dmp")
 FLOOR = os.path.join(BUILD, "bench-floor")
 MEASURE = os.path.join(BUILD, "bench-measure")
+SLOW_LINE = os.path.join(BUILD, "bench-slow-line")
 COUNT = 32767
 
 
@@ -37,6 +39,10 @@ def build():
     sh("cmake", "--build", BUILD, stdout=subprocess.DEVNULL)
     sh("c++", "-O2", "-std=c++20", "-o", FLOOR, os.path.join(ROOT, "bench", "floor.cc"))
     sh("c++", "-O2", "-std=c++20", "-o", MEASURE, os.path.join(ROOT, "bench", "measure.cc"))
+    sh("c++", "-O2", "-std=c++20", "-I", os.path.join(ROOT, "src"), "-I", ROOT, "-o", SLOW_LINE,
+       os.path.join(ROOT, "bench", "slow_line.cc"), os.path.join(ROOT, "testing", "slow_terminal_posix.cc"),
+       os.path.join(ROOT, "testing", "terminal_emulator.cc"), os.path.join(ROOT, "src", "console", "cp437.cc"),
+       os.path.join(ROOT, "src", "console", "terminal_draw.cc"), os.path.join(ROOT, "src", "console", "screen.cc"))
 
 
 def make_data():
@@ -170,6 +176,34 @@ def terminal_bytes(pane, command, workdir):
     return total
 
 
+def slow_line(rate, argv):
+    """One run on an 80x25 pseudo-terminal read at rate bytes a second (0: at once): seconds to the
+    program's exit, seconds until the terminal had everything, bytes sent, digest of the screen."""
+    out = subprocess.run([SLOW_LINE, str(rate)] + argv, capture_output=True, text=True, check=True).stdout.split()
+    return float(out[0]), float(out[1]), int(out[2]), out[3]
+
+
+def slow_line_rows(argv, runs):
+    """The dump on slow lines against the same run headless, by turns; the final screen held
+    against the one a terminal that reads at once shows."""
+    reference = slow_line(0, argv)[3]
+    rows = []
+    for rate, label in [(960, "960 B/s (9600 baud)"), (50000, "50 KB/s")]:
+        ends, dones, sent, same, headless = [], [], [], True, []
+        for _ in range(min(runs, 3) if rate < 10000 else runs):
+            end, done, n, digest = slow_line(rate, argv)
+            headless.append(measure_once(argv)[0])
+            ends.append(end)
+            dones.append(done)
+            sent.append(n)
+            same = same and digest == reference
+        end, base = statistics.median(ends), statistics.median(headless)
+        rows.append([f"dump of 32767 lines, {label}", f"{end * 1000:.0f} ms", f"{base * 1000:.0f} ms",
+                     f"{end / base:.2f}", f"{statistics.median(dones):.1f} s", f"{statistics.median(sent):,.0f}",
+                     "yes" if same else "NO"])
+    return rows
+
+
 def fmt_time(m):
     lo, hi = m["spread"]
     return f"{m['wall'] * 1000:.0f} ms ({lo * 1000:.0f}-{hi * 1000:.0f})"
@@ -247,6 +281,7 @@ def main():
                                   f"{sent:,}", f"{stream_bytes:,}", f"{sent / stream_bytes:.4f}"])
         finally:
             pane.close()
+    slow_rows = slow_line_rows([BIN, full, str(COUNT), "0", "D", out], runs)
     shutil.rmtree(work, ignore_errors=True)
 
     machine = f"{platform.node() and 'this machine'}: {os.cpu_count()} cores, {platform.processor() or platform.machine()}, Linux {platform.release()}"
@@ -262,6 +297,10 @@ def main():
                   "| run | in tmux | headless | terminal adds | cat of the stream | added / cat | bytes sent | stream bytes | sent / stream |",
                   "|---|---|---|---|---|---|---|---|---|"]
         lines += ["| " + " | ".join(r) + " |" for r in term_rows]
+    lines += ["", "On a slow line (a pseudo-terminal whose reader takes at most so many bytes a second):", "",
+              "| run | program ends | headless | ratio | terminal has it all | bytes sent | final screen exact |",
+              "|---|---|---|---|---|---|---|"]
+    lines += ["| " + " | ".join(r) + " |" for r in slow_rows]
     text = "\n".join(lines)
     print(text)
     if args.markdown:
