@@ -249,9 +249,9 @@ class TerminalRun : public ::testing::Test {
     if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
 
-  // Starts the program with args (shell words) in a cols x rows pane, in dir_, standard output and
-  // error into files; then the shell runs after (if any) and the pane keeps what it shows.
-  // rc_name receives the exit status once all of that is done.
+  // Starts the program with args (shell words, redirections included) in a cols x rows pane, in
+  // dir_; then the shell runs after (if any) and the pane keeps what it shows. rc_name receives
+  // the exit status once all of that is done.
   std::unique_ptr<TmuxPane> Start(int cols, int rows, const std::string& args,
                                   const std::string& rc_name = "rc",
                                   const std::string& after = "") {
