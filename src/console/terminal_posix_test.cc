@@ -124,6 +124,16 @@ TEST(TerminalSendSome, AFullTerminalTakesPartOrNothingWithoutWaiting) {
   for (int i = 0; i < 10000 && (taken = TerminalSendSome(pty.slave, bytes, block.size())) > 0; ++i)
     sent += static_cast<size_t>(taken);
   EXPECT_EQ(taken, 0);
+  // Room for less than a block may be left, and a terminal with any room counts as writable: the
+  // last of it goes a byte at a time. The kernel moves what was written on to the reading side a
+  // moment later, which makes room again, so the terminal is full only once a pause frees none.
+  for (int pause = 0; pause < 100; ++pause) {
+    for (int i = 0; i < 100000 && (taken = TerminalSendSome(pty.slave, bytes, 1)) > 0; ++i)
+      sent += static_cast<size_t>(taken);
+    usleep(20000);
+    if ((taken = TerminalSendSome(pty.slave, bytes, 1)) == 0) break;
+    sent += static_cast<size_t>(taken);
+  }
   EXPECT_GT(sent, 0u);
   EXPECT_FALSE(TerminalWaitWritable(pty.slave, 10));
   EXPECT_EQ(TerminalQueued(pty.slave), 0);  // a pseudo-terminal never tells
