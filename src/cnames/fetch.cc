@@ -4,12 +4,15 @@
 #include <limits.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 
 #include "cnames/file_handle.h"
 #include "cnames/record_format.h"
 #include "runtime/arguments.h"
+#include "runtime/end_notes.h"
+#include "runtime/signals.h"
 
 namespace kvr {
 
@@ -23,9 +26,10 @@ namespace {
 struct CnamesPath {
   char text[PATH_MAX + sizeof kNameFileSuffix];
   size_t length = 0;
+  std::string_view directory;
 
   // Longer than any path the host accepts, the name is left empty, so unopenable, rather than cut.
-  CnamesPath(std::string_view directory, std::string_view suffix) {
+  CnamesPath(std::string_view dir, std::string_view suffix) : directory(dir) {
     if (directory.size() + suffix.size() >= sizeof text) return;
     std::memcpy(text, directory.data(), directory.size());
     std::memcpy(text + directory.size(), suffix.data(), suffix.size());
@@ -34,14 +38,37 @@ struct CnamesPath {
   std::string_view View() const { return {text, length}; }
 };
 
+// Whether the kind of each file (name file, add file) was looked at in this run. Once is enough:
+// a file that is not a regular one is named once either way, and a look per fetch would cost.
+bool g_kind_checked[2];
+
+// Opens one CNAMES file; one that cannot be opened, or is not a regular file, leaves a note for
+// the program end to name it and say why, so an empty listing has a reason.
+FileHandle OpenNoted(const CnamesPath& path, int which) {
+  const FileHandle handle = FileOpen(path.View(), kOpenReadDenyNone);
+  if (handle == kNoHandle && path.length == 0) {
+    // Too long to hand to the host: named by its directory, as far as a note holds.
+    NoteOnce(path.directory, ENAMETOOLONG);
+  } else if (handle == kNoHandle) {
+    const OpenOutcome outcome = LastOpenOutcome();
+    NoteOnce(outcome.host_path, outcome.host_error);
+  } else if (!g_kind_checked[which]) {
+    g_kind_checked[which] = true;
+    if (!FileIsRegular(handle)) NoteOnce(LastOpenOutcome().host_path, kHostErrnoNotRegular);
+  }
+  return handle;
+}
+
 }  // namespace
 
 void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) {
+  // Every conference before this one is on the screen and in the output file alike.
+  ActOnPendingEnd();
   const std::string_view directory = ArgumentText(1);
   const CnamesPath name_path(directory, kNameFileSuffix);
-  const FileHandle name_file = FileOpen(name_path.View(), kOpenReadDenyNone);
+  const FileHandle name_file = OpenNoted(name_path, 0);
   const CnamesPath add_path(directory, kAddFileSuffix);
-  const FileHandle add_file = FileOpen(add_path.View(), kOpenReadDenyNone);
+  const FileHandle add_file = OpenNoted(add_path, 1);
 
   uint8_t header[kNameHeaderSize] = {0, 0};
   const bool header_read = FileRead(name_file, header, kNameHeaderSize) == kNameHeaderSize;
@@ -69,6 +96,10 @@ void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) 
     std::memset(name_record, 0, kNameRecordCapacity);
     std::memset(add_record, 0, kAddRecordSize);
   }
+}
+
+bool CnamesDirectoryIdentity(FileIdentity* identity) {
+  return FileDirectoryIdentify(CnamesPath(ArgumentText(1), kNameFileSuffix).View(), identity);
 }
 
 int CnamesIdentities(FileIdentity* identities) {

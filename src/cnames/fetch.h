@@ -20,11 +20,18 @@ inline ConferenceNo ToConferenceNo(int32_t value) {
 // its first 548) and its AddRecord into add_record (256 bytes), from ArgumentText(1) +
 // "\cnames.@@@" and + "\cnames.ADD", taken anew, both files opened and closed here. Both buffers
 // are all NUL afterwards unless both records were read in full: a missing file, a short header,
-// a negative n, a number past the end or a record cut short all give an empty conference.
+// a negative n, a number past the end or a record cut short all give an empty conference. A file
+// that cannot be opened, or is not a regular file, is named once per run in a note the program
+// end writes (end_notes.h). A pending ending signal is acted on first (ActOnPendingEnd): the
+// conferences before are complete on the screen and in the output file then.
 void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record);
 
 // Writes into identities the files the fetch would open now, by the same lookup; returns how
 // many exist (0 to 2). The output file must never be one of them.
 int CnamesIdentities(FileIdentity* identities);
+
+// The identity of the directory the fetch reads the CNAMES files from; false when it does not
+// exist. No output file may be created there under a CNAMES file's name in any letter case.
+bool CnamesDirectoryIdentity(FileIdentity* identity);
 
 }  // namespace kvr

@@ -13,12 +13,29 @@ inline constexpr FileHandle kNoHandle = -1;
 inline constexpr uint8_t kOpenReadDenyNone = 0x40;  // the only mode the fetch asks for
 inline constexpr uint8_t kSeekFromStart = 0;
 
-// Opens the existing file name for reading; never creates, truncates or locks it, and never waits
-// (a pipe in its place opens but yields nothing). Backslashes in name stand for '/'. When the
-// exact name does not exist, its last component is tried in upper case, then in lower case.
-// Returns kNoHandle when every try fails, and for an empty name. Only read-only modes are
-// supported; mode is otherwise the DOS open mode, whose sharing bits have no meaning here.
+// Opens the existing file name for reading; never creates, truncates or locks it. It waits only
+// as a plain read-only open does while another process gives up a lease on the file (at most the
+// host's lease-break time; BeforeWait runs first, and a signal meanwhile is acted on at once); a
+// pipe, socket or device in its place opens at once and a pipe yields nothing. Backslashes in name
+// stand for '/'. When the exact name does not exist, its last component is tried in upper case,
+// then in lower case. Returns kNoHandle when every try fails, and for an empty name. Only
+// read-only modes are supported; mode is otherwise the DOS open mode, whose sharing bits have no
+// meaning here.
 FileHandle FileOpen(std::string_view name, uint8_t mode);
+
+// Why the last FileOpen gave kNoHandle: host_error is the errno of the try that ended the lookup
+// (ENOENT when no spelling exists, ENAMETOOLONG for a name the host cannot take), host_path the
+// name as the host was given it ('/' for '\'; the spelling as given when none exists). After a
+// FileOpen that succeeded, host_error is 0 and host_path the spelling opened. Valid until the
+// next call of this module.
+struct OpenOutcome {
+  int host_error;
+  const char* host_path;
+};
+OpenOutcome LastOpenOutcome();
+
+// Whether handle is open on a regular file (not a pipe, socket, device or directory).
+bool FileIsRegular(FileHandle handle);
 
 // Reads up to count bytes from the file's position into buffer, moving the position by the number
 // delivered; the rest of buffer is untouched. Returns that number (bytes); 0 at or past the end,
@@ -35,5 +52,9 @@ void FileClose(FileHandle handle);
 // The identity of the file that FileOpen(name, ...) would open, by the same lookup; false when
 // there is none.
 bool FileIdentify(std::string_view name, FileIdentity* identity);
+
+// The identity of the directory that holds name (as FileOpen spells it: what comes before its last
+// separator); false when there is none.
+bool FileDirectoryIdentify(std::string_view name, FileIdentity* identity);
 
 }  // namespace kvr

@@ -1,5 +1,6 @@
-// The handle operations on POSIX: read-only non-blocking opens, and reads with pread at the
-// position the last seek recorded, so a seek costs no system call.
+// The handle operations on POSIX: read-only non-blocking opens that wait only through a lease
+// break, and reads with pread at the position the last seek recorded, so a seek costs no system
+// call.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 
 #include "cnames/file_handle.h"
+#include "runtime/before_wait.h"
+#include "runtime/signals.h"
 
 namespace kvr {
 namespace {
@@ -18,13 +21,17 @@ constexpr int kTrackedHandles = 1024;
 int64_t g_position[kTrackedHandles];
 
 char g_host_path[PATH_MAX];
+int g_open_error = 0;
 
 enum class Case { kAsGiven, kUpper, kLower };
 
 // Writes name into g_host_path with '/' for '\\', the last component in the given case. Returns
 // false when it does not fit, or when the case changes nothing (that spelling was tried already).
 bool HostPath(std::string_view name, Case letter_case) {
-  if (name.size() >= sizeof g_host_path) return false;
+  if (name.size() >= sizeof g_host_path) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   std::memcpy(g_host_path, name.data(), name.size());
   g_host_path[name.size()] = '\0';
   char* const end = g_host_path + name.size();
@@ -55,21 +62,80 @@ int Lookup(std::string_view name, Try try_path) {
     const int result = try_path(g_host_path);
     if (result >= 0 || errno != ENOENT) return result;
   }
+  if (errno == ENOENT) HostPath(name, Case::kAsGiven);  // the spelling people typed is named
   return -1;
+}
+
+// Writes "/proc/self/fd/<fd>" into out (room for 32 bytes).
+void SelfFdPath(int fd, char* out) {
+  static constexpr char kHead[] = "/proc/self/fd/";
+  std::memcpy(out, kHead, sizeof kHead - 1);
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + fd % 10);
+    fd /= 10;
+  } while (fd > 0);
+  char* p = out + sizeof kHead - 1;
+  while (n > 0)
+    *p++ = digits[--n];
+  *p = '\0';
+}
+
+// Another process holds a lease on path, and the open that failed began its break. Waits as a
+// plain read-only open does, on that same file: it is pinned first, so a pipe put in its place
+// meanwhile is never waited on. Returns the descriptor, or -1 with errno.
+int OpenThroughLease(const char* path) {
+  const int pinned = open(path, O_PATH | O_CLOEXEC);
+  if (pinned < 0) return -1;
+  struct stat st;
+  if (fstat(pinned, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(pinned);
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  char self[32];
+  SelfFdPath(pinned, self);
+  BeforeWait();
+  int fd;
+  do {
+    ActOnSignalsAtWait();
+    fd = open(self, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    // Without /proc the name itself is opened, found a regular file a moment ago.
+    if (fd < 0 && errno == ENOENT) fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  const int error = errno;
+  close(pinned);
+  errno = error;
+  return fd;
+}
+
+int OpenForReading(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Only a lease makes a non-blocking open of a file fail this way.
+  if (fd < 0 && errno == EWOULDBLOCK) return OpenThroughLease(path);
+  return fd;
 }
 
 }  // namespace
 
 FileHandle FileOpen(std::string_view name, uint8_t mode) {
-  if ((mode & 0x07) != 0 || name.empty()) return kNoHandle;
-  const int fd = Lookup(name, [](const char* path) {
-    return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  });
-  if (fd < 0) return kNoHandle;
-  if (fd > INT16_MAX) {
-    close(fd);
+  g_host_path[0] = '\0';
+  if ((mode & 0x07) != 0 || name.empty()) {
+    g_open_error = name.empty() ? ENOENT : EINVAL;
     return kNoHandle;
   }
+  const int fd = Lookup(name, OpenForReading);
+  if (fd < 0) {
+    g_open_error = errno;
+    return kNoHandle;
+  }
+  if (fd > INT16_MAX) {
+    close(fd);
+    g_open_error = EMFILE;
+    return kNoHandle;
+  }
+  g_open_error = 0;
   if (fd < kTrackedHandles) g_position[fd] = 0;
   return static_cast<FileHandle>(fd);
 }
@@ -104,10 +170,32 @@ void FileClose(FileHandle handle) {
   if (handle >= 0) close(handle);
 }
 
+OpenOutcome LastOpenOutcome() {
+  return {g_open_error, g_host_path};
+}
+
+bool FileIsRegular(FileHandle handle) {
+  struct stat st;
+  return handle >= 0 && fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool FileIdentify(std::string_view name, FileIdentity* identity) {
   if (name.empty()) return false;
   struct stat st;
   if (Lookup(name, [&st](const char* path) { return stat(path, &st); }) != 0) return false;
+  identity->device = static_cast<uint64_t>(st.st_dev);
+  identity->inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+bool FileDirectoryIdentify(std::string_view name, FileIdentity* identity) {
+  if (name.empty() || !HostPath(name, Case::kAsGiven)) return false;
+  char* slash = std::strrchr(g_host_path, '/');
+  if (slash == nullptr) return false;
+  // The root keeps its '/': "/cnames.@@@" lies in "/".
+  slash[slash == g_host_path ? 1 : 0] = '\0';
+  struct stat st;
+  if (stat(g_host_path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   identity->device = static_cast<uint64_t>(st.st_dev);
   identity->inode = static_cast<uint64_t>(st.st_ino);
   return true;

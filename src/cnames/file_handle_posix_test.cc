@@ -1,9 +1,18 @@
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "cnames/file_handle.h"
+#include "runtime/before_wait.h"
+#include "runtime/signals.h"
+#include "testing/background_run.h"
+#include "testing/lease_holder.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -96,6 +105,166 @@ TEST(FileIdentify, FollowsTheSameLookup) {
   ASSERT_TRUE(FileIdentify(dir.Path("CNAMES.@@@"), &direct));
   EXPECT_EQ(by_lookup.inode, direct.inode);
   EXPECT_FALSE(FileIdentify(dir.path + "\\cnames.ADD", &by_lookup));
+}
+
+int g_before_wait_calls = 0;
+void CountBeforeWait() {
+  ++g_before_wait_calls;
+}
+
+std::string ReadAll(FileHandle h) {
+  uint8_t buffer[64];
+  const uint16_t n = FileRead(h, buffer, sizeof buffer);
+  return std::string(reinterpret_cast<char*>(buffer), n);
+}
+
+TEST(FileOpen, WaitsWhileAWriteLeaseIsGivenUpThenReads) {
+  TempDir dir;
+  WriteFile(dir.Path("cnames.@@@"), "conference data");
+  kvr::testing::LeaseHolder holder(dir.Path("cnames.@@@"), F_WRLCK);
+  if (!holder.Taken()) GTEST_SKIP() << "this host grants no leases";
+  g_before_wait_calls = 0;
+  SetBeforeWait(CountBeforeWait);
+  const FileHandle h = FileOpen(dir.path + "\\cnames.@@@", kOpenReadDenyNone);
+  SetBeforeWait(nullptr);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(ReadAll(h), "conference data");
+  FileClose(h);
+  EXPECT_TRUE(holder.GaveUp(10)) << "the open never broke the lease";
+  EXPECT_EQ(g_before_wait_calls, 1);
+}
+
+TEST(FileOpen, AReadLeaseNeitherWaitsNorIsBroken) {
+  TempDir dir;
+  WriteFile(dir.Path("f"), "shared");
+  kvr::testing::LeaseHolder holder(dir.Path("f"), F_RDLCK);
+  if (!holder.Taken()) GTEST_SKIP() << "this host grants no leases";
+  g_before_wait_calls = 0;
+  SetBeforeWait(CountBeforeWait);
+  const FileHandle h = FileOpen(dir.Path("f"), kOpenReadDenyNone);
+  SetBeforeWait(nullptr);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(ReadAll(h), "shared");
+  FileClose(h);
+  EXPECT_EQ(g_before_wait_calls, 0);
+  EXPECT_FALSE(holder.GaveUp(0.2));
+}
+
+// A holder that keeps its lease: the open waits until the signal the watcher sends.
+[[noreturn]] void OpenAgainstAHolderThatKeepsItsLease(const std::string& path, int sig) {
+  kvr::testing::LeaseHolder holder(path, F_WRLCK, false);
+  if (!holder.Taken()) _exit(7);
+  InstallSignalHandling();
+  kvr::testing::SignalWhenInCall(getpid(), SYS_openat, sig);
+  FileOpen(path, kOpenReadDenyNone);
+  _exit(3);
+}
+
+TEST(FileOpenDeathTest, ASignalEndsTheWaitForALease) {
+  TempDir dir;
+  WriteFile(dir.Path("f"), "held");
+  {
+    const kvr::testing::LeaseHolder probe(dir.Path("f"), F_WRLCK);
+    if (!probe.Taken()) GTEST_SKIP() << "this host grants no leases";
+  }
+  EXPECT_EXIT(OpenAgainstAHolderThatKeepsItsLease(dir.Path("f"), SIGINT),
+              ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(OpenAgainstAHolderThatKeepsItsLease(dir.Path("f"), SIGTERM),
+              ::testing::KilledBySignal(SIGTERM), "");
+}
+
+TEST(LastOpenOutcome, SaysWhyAndWhichSpelling) {
+  TempDir dir;
+  WriteFile(dir.Path("CNAMES.ADD"), "x");
+  struct Case {
+    std::string name;
+    int error;
+    std::string path;
+  } const cases[] = {
+      {dir.path + "\\cnames.@@@", ENOENT, dir.path + "/cnames.@@@"},
+      {dir.path + "\\cnames.ADD", 0, dir.path + "/CNAMES.ADD"},
+      {dir.path + "/nowhere\\cnames.ADD", ENOENT, dir.path + "/nowhere/cnames.ADD"},
+      {dir.path + "/CNAMES.ADD/x", ENOTDIR, dir.path + "/CNAMES.ADD/x"},
+      {std::string(5000, 'n'), ENAMETOOLONG, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 80));
+    const FileHandle h = FileOpen(c.name, kOpenReadDenyNone);
+    const OpenOutcome outcome = LastOpenOutcome();
+    EXPECT_EQ(outcome.host_error, c.error);
+    if (!c.path.empty()) {
+      EXPECT_EQ(std::string(outcome.host_path), c.path);
+    }
+    FileClose(h);
+  }
+}
+
+// As an unprivileged user (root may read anything), a file without read permission.
+[[noreturn]] void OpenWithoutPermission(const std::string& path) {
+  if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+  const FileHandle h = FileOpen(path, kOpenReadDenyNone);
+  _exit(h == kNoHandle && LastOpenOutcome().host_error == EACCES ? 9 : 3);
+}
+
+TEST(LastOpenOutcomeDeathTest, NoPermissionIsEacces) {
+  TempDir dir;
+  chmod(dir.path.c_str(), 0755);
+  WriteFile(dir.Path("secret"), "x");
+  chmod(dir.Path("secret").c_str(), 0);
+  EXPECT_EXIT(OpenWithoutPermission(dir.Path("secret")), ::testing::ExitedWithCode(9), "");
+}
+
+TEST(FileIsRegular, OnlyForPlainFiles) {
+  TempDir dir;
+  WriteFile(dir.Path("plain"), "x");
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(dir.Path("sub").c_str(), 0755), 0);
+  struct Case {
+    std::string name;
+    bool regular;
+  } const cases[] = {
+      {dir.Path("plain"), true},
+      {dir.Path("fifo"), false},
+      {dir.Path("sub"), false},
+      {"/dev/null", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileHandle h = FileOpen(c.name, kOpenReadDenyNone);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(FileIsRegular(h), c.regular);
+    FileClose(h);
+  }
+  EXPECT_FALSE(FileIsRegular(kNoHandle));
+}
+
+TEST(FileDirectoryIdentify, IsTheDirectoryBeforeTheLastSeparator) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.Path("up").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(dir.Path("up").c_str(), dir.Path("link").c_str()), 0);
+  struct stat up = {}, root = {};
+  stat(dir.Path("up").c_str(), &up);
+  stat("/", &root);
+  struct Case {
+    std::string name;
+    bool found;
+    ino_t inode;
+  } const cases[] = {
+      {dir.Path("up") + "\\cnames.@@@", true, up.st_ino},
+      {dir.Path("link") + "\\cnames.ADD", true, up.st_ino},
+      {dir.Path("up") + "\\\\cnames.ADD", true, up.st_ino},
+      {"\\cnames.@@@", true, root.st_ino},
+      {dir.Path("missing") + "\\cnames.@@@", false, 0},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileIdentity id = {};
+    EXPECT_EQ(FileDirectoryIdentify(c.name, &id), c.found);
+    if (c.found) {
+      EXPECT_EQ(id.inode, static_cast<uint64_t>(c.inode));
+    }
+  }
 }
 
 }  // namespace

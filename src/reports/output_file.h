@@ -1,4 +1,4 @@
-// The reports' output text file, refused when it would overwrite a CNAMES file.
+// The reports' output text file, refused when it would overwrite or hide a CNAMES file.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,9 @@ constexpr ReportLocations LocationsOf(uint16_t segment) {
 extern TextFile OutputFile;
 
 // Creates or truncates OutputFile under name (used whole) unless it is one of the CNAMES files
-// the fetch reads; then the I/O test at where.
+// the fetch reads, or its final target lies in their directory (by any path or link) under the
+// name cnames.@@@ or cnames.ADD in any letter case, which the fetch's lookup would find first;
+// then the I/O test at where (error 5 for such a name, nothing created or truncated).
 void CreateOutputFile(const char* name, CodeLocation where);
 
 // Adds text and CR LF to OutputFile; then the I/O test at where.

@@ -10,6 +10,7 @@ namespace kvr {
 int DosErrorOf(int host_error, FileOperation op) {
   switch (host_error) {
     case kHostErrnoIsInputFile:
+    case kHostErrnoHidesInputFile:
       return kDosAccessDenied;
     case kHostErrnoShortWrite:
       return kDosDiskWriteError;

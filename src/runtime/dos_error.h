@@ -18,8 +18,8 @@ enum DosError : int {
 enum class FileOperation { kCreate, kWrite, kClose };
 
 // The error number for host_error (an errno value or one of the host layer's own numbers,
-// host_facts.h) met by op: a file being read is 5, a short write 101. Unlisted host errors give 5
-// for the creation and 101 for a write or the close.
+// host_facts.h) met by op: a file being read, or a name that would hide one, is 5, a short write
+// 101. Unlisted host errors give 5 for the creation and 101 for a write or the close.
 int DosErrorOf(int host_error, FileOperation op);
 
 }  // namespace kvr

@@ -1,25 +1,115 @@
-// Creates, writes and closes the output file with the host's calls.
+// Creates, writes and closes the output file with the host's calls, refusing the names that would
+// overwrite or hide an input file.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "runtime/host_file.h"
+#include "runtime/output_guard.h"
 
 namespace kvr {
+namespace {
 
-int HostCreateOutput(const char* name, const FileIdentity* keep, int keep_count, int* error) {
-  // Opened without O_TRUNC: a file that must be kept is recognised before anything is lost.
-  const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    *error = errno;
+// The path a creation of the output file ends up at, its links followed: room for a directory
+// part and a link's target, each as long as the host takes.
+char g_target[2 * PATH_MAX];
+char g_link[PATH_MAX];
+
+// The most links followed, as the host itself follows before ELOOP.
+constexpr int kMaxLinks = 40;
+
+bool SameFile(const struct stat& st, const FileIdentity& id) {
+  return static_cast<uint64_t>(st.st_dev) == id.device &&
+         static_cast<uint64_t>(st.st_ino) == id.inode;
+}
+
+// Puts into g_target the path that opening name would create or open once the links of its last
+// component are followed. False when that cannot be told (too long); the open then fails itself.
+bool FinalTarget(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length >= sizeof g_target) return false;
+  std::memcpy(g_target, name, length + 1);
+  for (int hops = 0; hops < kMaxLinks; ++hops) {
+    const ssize_t n = readlink(g_target, g_link, sizeof g_link);
+    if (n < 0) return true;  // not a link, or not there: this is the name to create
+    if (static_cast<size_t>(n) >= sizeof g_link) return false;
+    const std::string_view link(g_link, static_cast<size_t>(n));
+    // An absolute target replaces the path; a relative one replaces only the last component.
+    const size_t keep = link[0] == '/' ? 0 : DirectoryPart(g_target).size();
+    if (keep + link.size() >= sizeof g_target) return false;
+    std::memcpy(g_target + keep, link.data(), link.size());
+    g_target[keep + link.size()] = '\0';
+  }
+  return true;
+}
+
+// Whether creating name would put a file under a guarded name into the guarded directory.
+bool HidesAnInput(const char* name, const OutputGuard& guard) {
+  if (!guard.has_directory || guard.name_count == 0 || !FinalTarget(name)) return false;
+  const std::string_view target(g_target);
+  if (!IsGuardedName(guard, LastComponent(target))) return false;
+  const size_t directory_length = DirectoryPart(target).size();
+  struct stat st;
+  if (directory_length == 0) {
+    if (stat(".", &st) != 0) return false;
+  } else {
+    // The directory part keeps its '/', so "/x" asks for the root; the name is cut there.
+    const char kept = g_target[directory_length];
+    g_target[directory_length] = '\0';
+    const int result = stat(g_target, &st);
+    g_target[directory_length] = kept;
+    if (result != 0) return false;
+  }
+  return SameFile(st, guard.directory);
+}
+
+// How much of the count bytes at bytes to write in one call: all of them to a regular file; to a
+// pipe or device at most PIPE_BUF, ending at a line end where one lies within that, so each
+// write reaches a pipe whole or not at all and a reader never sees part of a line.
+size_t Piece(const uint8_t* bytes, size_t count, bool regular) {
+  if (regular || count <= PIPE_BUF) return count;
+  const void* last_end = memrchr(bytes, '\n', PIPE_BUF);
+  return last_end == nullptr
+             ? PIPE_BUF
+             : static_cast<size_t>(static_cast<const uint8_t*>(last_end) - bytes) + 1;
+}
+
+bool IsRegular(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+int HostCreateOutput(const char* name, const OutputGuard& guard, int* error) {
+  if (HidesAnInput(name, guard)) {
+    *error = kHostErrnoHidesInputFile;
     return -1;
   }
+  // Opened without O_TRUNC: a file that must be kept is recognised before anything is lost. A
+  // file this open creates cannot be one: its inode may be one an input just gave up, though.
+  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  bool created = false;
+  int fd = open(name, kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = open(name, kFlags | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
+    // A dangling link (or a file made meanwhile): created the usual way, through the link.
+    if (fd < 0 && errno == EEXIST) fd = open(name, kFlags | O_CREAT, 0666);
+  }
+  if (fd < 0) {
+    *error = errno == EINTR ? kHostErrnoInterrupted : errno;
+    return -1;
+  }
+  if (created) return fd;
   struct stat st;
   if (fstat(fd, &st) == 0) {
-    for (int i = 0; i < keep_count; ++i) {
-      if (static_cast<uint64_t>(st.st_dev) == keep[i].device &&
-          static_cast<uint64_t>(st.st_ino) == keep[i].inode) {
+    for (int i = 0; i < guard.keep_count; ++i) {
+      if (SameFile(st, guard.keep[i])) {
         close(fd);
         *error = kHostErrnoIsInputFile;
         return -1;
@@ -33,6 +123,36 @@ int HostCreateOutput(const char* name, const FileIdentity* keep, int keep_count,
     }
   }
   return fd;
+}
+
+int HostWriteOutput(int fd, const uint8_t* bytes, size_t count, size_t* written) {
+  *written = 0;
+  if (count == 0) return 0;
+  const size_t piece = Piece(bytes, count, IsRegular(fd));
+  const ssize_t n = write(fd, bytes, piece);
+  if (n < 0) return errno == EINTR ? kHostErrnoInterrupted : errno;
+  if (n == 0) return kHostErrnoShortWrite;
+  *written = static_cast<size_t>(n);
+  // A signal that comes once part of the bytes went ends the wait with a short count.
+  return *written < piece ? kHostErrnoInterrupted : 0;
+}
+
+int HostWriteOutputNow(int fd, const uint8_t* bytes, size_t count, size_t* written) {
+  *written = 0;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const bool regular = IsRegular(fd);
+  while (*written < count) {
+    const ssize_t n =
+        write(fd, bytes + *written, Piece(bytes + *written, count - *written, regular));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EWOULDBLOCK ? EAGAIN : errno;
+    }
+    if (n == 0) return kHostErrnoShortWrite;
+    *written += static_cast<size_t>(n);
+  }
+  return 0;
 }
 
 int HostClose(int fd) {

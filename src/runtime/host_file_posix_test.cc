@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,13 +32,16 @@ TEST(HostCreateOutput, TruncatesOnlyWhatIsNotKept) {
   WriteFile(kept, "conference data");
   WriteFile(other, "old listing");
   const FileIdentity keep[] = {IdentityOf(kept)};
+  OutputGuard guard;
+  guard.keep = keep;
+  guard.keep_count = 1;
   int error = 0;
 
-  EXPECT_EQ(HostCreateOutput(kept.c_str(), keep, 1, &error), -1);
+  EXPECT_EQ(HostCreateOutput(kept.c_str(), guard, &error), -1);
   EXPECT_EQ(error, kHostErrnoIsInputFile);
   EXPECT_EQ(ReadFile(kept), "conference data");
 
-  const int fd = HostCreateOutput(other.c_str(), keep, 1, &error);
+  const int fd = HostCreateOutput(other.c_str(), guard, &error);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(ReadFile(other), "");
   EXPECT_EQ(HostClose(fd), 0);
@@ -56,18 +60,131 @@ TEST(HostCreateOutput, GivesTheHostErrno) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 60));
     int error = 0;
-    EXPECT_EQ(HostCreateOutput(c.name.c_str(), nullptr, 0, &error), -1);
+    EXPECT_EQ(HostCreateOutput(c.name.c_str(), {}, &error), -1);
     EXPECT_EQ(error, c.error);
   }
 }
 
 TEST(HostCreateOutput, OpensADeviceWithoutTruncatingIt) {
   int error = 0;
-  const int fd = HostCreateOutput("/dev/null", nullptr, 0, &error);
+  const int fd = HostCreateOutput("/dev/null", {}, &error);
   ASSERT_GE(fd, 0);
   const uint8_t byte = 'x';
   EXPECT_EQ(HostWriteAll(fd, &byte, 1), 0);
   EXPECT_EQ(HostClose(fd), 0);
+}
+
+// A guard for dir as the CNAMES directory, with cnames.@@@ in it under another letter case.
+struct ShadowSetting {
+  TempDir root;
+  std::string dir = root.Path("up");
+  OutputGuard guard;
+  static constexpr const char* kNames[] = {"cnames.@@@", "cnames.ADD"};
+  ShadowSetting() {
+    mkdir(dir.c_str(), 0755);
+    mkdir(root.Path("elsewhere").c_str(), 0755);
+    WriteFile(dir + "/CNAMES.@@@", "names");
+    WriteFile(dir + "/CNAMES.ADD", "adds");
+    symlink(dir.c_str(), root.Path("link-to-up").c_str());
+    symlink("up/cnames.add", root.Path("dangling").c_str());
+    symlink("../up/cnames.ADD", root.Path("elsewhere/relative").c_str());
+    symlink((dir + "/Cnames.@@@").c_str(), root.Path("absolute").c_str());
+    symlink("dangling", root.Path("twice").c_str());
+    guard.has_directory = true;
+    guard.directory = IdentityOf(dir);
+    guard.names = kNames;
+    guard.name_count = 2;
+  }
+};
+
+TEST(HostCreateOutput, RefusesANameThatWouldComeFirstInTheLookupWithoutCreatingIt) {
+  ShadowSetting s;
+  struct Case {
+    std::string name;     // relative to the root
+    std::string created;  // what must not appear, relative to the root
+  } const cases[] = {
+      {"up/cnames.ADD", "up/cnames.ADD"},
+      {"up/cnames.add", "up/cnames.add"},
+      {"up/Cnames.@@@", "up/Cnames.@@@"},
+      {"up/CNAMES.ADD", ""},
+      {"link-to-up/cnames.ADD", "up/cnames.ADD"},
+      {"elsewhere/../up/cnames.@@@", "up/cnames.@@@"},
+      {"up//cnames.ADD", "up/cnames.ADD"},
+      {"dangling", "up/cnames.add"},
+      {"twice", "up/cnames.add"},
+      {"elsewhere/relative", "up/cnames.ADD"},
+      {"absolute", "up/Cnames.@@@"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int error = 0;
+    EXPECT_EQ(HostCreateOutput(s.root.Path(c.name).c_str(), s.guard, &error), -1);
+    EXPECT_EQ(error, kHostErrnoHidesInputFile);
+    if (!c.created.empty()) {
+      EXPECT_FALSE(kvr::testing::FileExists(s.root.Path(c.created)));
+    }
+  }
+  EXPECT_EQ(ReadFile(s.dir + "/CNAMES.ADD"), "adds");
+  // Relative to the working directory as well.
+  const std::string here = get_current_dir_name();
+  ASSERT_EQ(chdir(s.dir.c_str()), 0);
+  int error = 0;
+  EXPECT_EQ(HostCreateOutput("cnames.add", s.guard, &error), -1);
+  EXPECT_EQ(error, kHostErrnoHidesInputFile);
+  ASSERT_EQ(chdir(here.c_str()), 0);
+}
+
+TEST(HostCreateOutput, OtherNamesAndOtherDirectoriesAreCreated) {
+  ShadowSetting s;
+  for (const std::string name : {"up/listing.txt", "up/cnames.ADD.txt", "up/cnames.AD",
+                                 "elsewhere/cnames.ADD", "elsewhere/CNAMES.@@@", "cnames.add"}) {
+    SCOPED_TRACE(name);
+    int error = 0;
+    const int fd = HostCreateOutput(s.root.Path(name).c_str(), s.guard, &error);
+    ASSERT_GE(fd, 0) << error;
+    EXPECT_EQ(HostClose(fd), 0);
+  }
+}
+
+// A reader that never reads: the writes wait once the pipe is full, until a signal ends the wait;
+// the pipe holds whole lines only.
+[[noreturn]] void WriteToAStuckPipe(bool now) {
+  signal(SIGALRM, [](int) {});
+  struct sigaction on_alarm = {};
+  sigaction(SIGALRM, nullptr, &on_alarm);
+  on_alarm.sa_flags = 0;  // no restart
+  sigaction(SIGALRM, &on_alarm, nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) _exit(2);
+  static uint8_t lines[1 << 20];
+  for (size_t i = 0; i < sizeof lines; ++i)
+    lines[i] = i % 64 == 63 ? '\n' : 'x';
+  size_t written = 0, taken = 0;
+  int result;
+  if (now) {
+    result = HostWriteOutputNow(fds[1], lines, sizeof lines, &written);
+    if (result != EAGAIN) _exit(3);
+  } else {
+    alarm(1);
+    while ((result = HostWriteOutput(fds[1], lines + written, sizeof lines - written, &taken)) == 0)
+      written += taken;
+    written += taken;
+    if (result != kHostErrnoInterrupted) _exit(3);
+  }
+  // What was taken is in the pipe, and it ends at a line end.
+  int available = 0;
+  ioctl(fds[0], FIONREAD, &available);
+  if (static_cast<size_t>(available) != written || written == 0) _exit(4);
+  if (lines[written - 1] != '\n') _exit(5);
+  _exit(9);
+}
+
+TEST(HostWriteOutputDeathTest, ASignalEndsTheWaitOnAStuckPipeWithWhatWasTaken) {
+  EXPECT_EXIT(WriteToAStuckPipe(false), ::testing::ExitedWithCode(9), "");
+}
+
+TEST(HostWriteOutputNowDeathTest, WritesWhatAFullPipeTakesInWholeLinesAndNeverWaits) {
+  EXPECT_EXIT(WriteToAStuckPipe(true), ::testing::ExitedWithCode(9), "");
 }
 
 // A new file's mode is 0666 less the umask: no execute bit, nothing the umask takes away.
@@ -79,7 +196,7 @@ TEST(HostCreateOutput, NewFileGetsMode0666LessTheUmask) {
     const std::string name = dir.Path("new" + std::to_string(mask));
     umask(mask);
     int error = 0;
-    const int fd = HostCreateOutput(name.c_str(), nullptr, 0, &error);
+    const int fd = HostCreateOutput(name.c_str(), {}, &error);
     umask(0);
     ASSERT_GE(fd, 0) << error;
     EXPECT_EQ(HostClose(fd), 0);

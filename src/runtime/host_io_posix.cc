@@ -27,6 +27,10 @@ const char* HostErrorText(int host_error) {
   if (host_error == kHostErrnoIsInputFile)
     return "is a conference file this run reads; left untouched";
   if (host_error == kHostErrnoShortWrite) return "the disk took fewer bytes than were written";
+  if (host_error == kHostErrnoHidesInputFile)
+    return "has the name of a conference file in the directory this run reads; not created";
+  if (host_error == kHostErrnoInterrupted) return "interrupted by a signal";
+  if (host_error == kHostErrnoNotRegular) return "not a regular file";
   return "unknown error";
 }
 

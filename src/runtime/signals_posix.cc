@@ -1,6 +1,7 @@
-// Signal handlers: the break and a continue only set a flag; the ending and stopping signals
-// restore and re-raise.
+// Signal handlers: the break, the ending signals and a continue only set a flag; Ctrl-Z, and an
+// ending signal that comes while another is pending, restore and re-raise.
 #include <signal.h>
+#include <unistd.h>
 
 #include <initializer_list>
 
@@ -11,6 +12,7 @@ namespace kvr {
 namespace {
 
 volatile sig_atomic_t g_break_pending = 0;
+volatile sig_atomic_t g_ending_signal = 0;
 volatile sig_atomic_t g_resume_pending = 0;
 volatile sig_atomic_t g_resize_pending = 0;
 volatile SignalRestorer g_restorer = nullptr;
@@ -24,12 +26,30 @@ void OnResize(int) {
   g_resize_pending = 1;
 }
 
-// An ending signal, or Ctrl-Z: the terminal goes back as it was first. The handler was reset to
-// the default on entry, so the signal raised again ends or stops the process as usual.
-void OnEndingOrStop(int sig) {
+void SetDefault(int sig) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+// The terminal goes back as it was, then the signal, raised again with its default action, ends
+// or stops the process once this handler returns (it is blocked until then).
+void RestoreAndRaise(int sig) {
   const SignalRestorer restore = g_restorer;
   if (restore != nullptr) restore();
+  SetDefault(sig);
   raise(sig);
+}
+
+// The first ending signal waits for the run's next safe point; a second one means the run has not
+// reached one (a wait it cannot interrupt), and ends it now.
+void OnEnding(int sig) {
+  if (g_ending_signal == 0) {
+    g_ending_signal = sig;
+    return;
+  }
+  RestoreAndRaise(sig);
 }
 
 // A signal ignored when the program started (nohup, a background job) stays ignored.
@@ -46,15 +66,17 @@ void Handle(int sig, void (*handler)(int), int flags) {
 // The stop reset the Ctrl-Z handler to the default; it is armed again for the next one.
 void OnContinue(int) {
   g_resume_pending = 1;
-  Handle(SIGTSTP, OnEndingOrStop, SA_RESTART | SA_RESETHAND);
+  Handle(SIGTSTP, RestoreAndRaise, SA_RESTART);
 }
 
 }  // namespace
 
 void InstallSignalHandling() {
-  Handle(SIGINT, OnBreak, SA_RESTART);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
-    Handle(sig, OnEndingOrStop, SA_RESTART | SA_RESETHAND);
+  // Without SA_RESTART a wait on a FIFO or a stuck pipe returns EINTR, so the run can act.
+  Handle(SIGINT, OnBreak, 0);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
+    Handle(sig, OnEnding, 0);
+  Handle(SIGTSTP, RestoreAndRaise, SA_RESTART);
   Handle(SIGCONT, OnContinue, SA_RESTART);
   Handle(SIGWINCH, OnResize, SA_RESTART);
   Handle(SIGPIPE, SIG_IGN, 0);
@@ -67,6 +89,10 @@ void SetSignalRestorer(SignalRestorer restore) {
 
 bool BreakPending() {
   return g_break_pending != 0;
+}
+
+int PendingEndingSignal() {
+  return g_ending_signal;
 }
 
 bool ResumePending() {
@@ -93,6 +119,28 @@ void ActOnPendingSignals() {
   if (g_break_pending == 0) return;
   if (g_break_notice != nullptr) g_break_notice();
   EndProgram(kExitBreak);
+}
+
+void ActOnPendingEnd() {
+  const int sig = g_ending_signal;
+  // The status only counts if the signal cannot end the process (it never is then).
+  if (sig != 0) EndProgram(128 + sig);
+}
+
+void ActOnSignalsAtWait() {
+  ActOnPendingEnd();
+  ActOnPendingSignals();
+}
+
+void EndByPendingSignal() {
+  const int sig = g_ending_signal;
+  if (sig == 0) return;
+  SetDefault(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
 }
 
 }  // namespace kvr

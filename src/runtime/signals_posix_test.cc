@@ -1,13 +1,17 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <initializer_list>
+#include <string>
 
+#include "runtime/program_end.h"
 #include "runtime/signals.h"
 
 namespace kvr {
@@ -28,17 +32,125 @@ TEST(KeyboardBreakDeathTest, InterruptOnlyMarksTheBreak) {
       testing::ExitedWithCode(7), "");
 }
 
-TEST(KeyboardBreakDeathTest, EndingSignalsRestoreThenKill) {
+void SayCleanedUp() {
+  (void)!write(2, "cleaned up", 10);
+}
+
+void SayBreak() {
+  (void)!write(2, "^C", 2);
+}
+
+void NoCore() {
+  const struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+}
+
+TEST(EndingSignalDeathTest, OnlyMarksItselfUntilTheRunActsBetweenConferences) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    EXPECT_EXIT(
+        {
+          NoCore();
+          InstallSignalHandling();
+          SetSignalRestorer(SayRestored);
+          RegisterExitProc(SayCleanedUp);
+          raise(sig);
+          if (PendingEndingSignal() != sig) _exit(2);
+          ActOnPendingSignals();  // a console write leaves it for later
+          ActOnPendingEnd();
+          _exit(3);
+        },
+        testing::KilledBySignal(sig), "^cleaned up$");
+  }
+}
+
+TEST(EndingSignalDeathTest, ASecondOneWhileTheFirstIsPendingRestoresAndEndsAtOnce) {
+  for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     EXPECT_EXIT(
         {
           InstallSignalHandling();
           SetSignalRestorer(SayRestored);
+          RegisterExitProc(SayCleanedUp);
+          raise(SIGTERM);
           raise(sig);
-          _exit(0);
+          _exit(3);
         },
-        testing::KilledBySignal(sig), "restored");
+        testing::KilledBySignal(sig), "^restored$");
+  }
+}
+
+TEST(InterruptedWaitDeathTest, ActsOnWhatIsPending) {
+  struct Case {
+    int sig;  // 0: none
+    bool killed;
+    int status;
+    const char* said;
+  } const cases[] = {
+      {SIGINT, false, 255, "^\\^Ccleaned up$"},
+      {SIGTERM, true, SIGTERM, "^cleaned up$"},
+      {SIGHUP, true, SIGHUP, "^cleaned up$"},
+      {0, false, 7, "^$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sig);
+    auto act = [&c] {
+      InstallSignalHandling();
+      SetBreakNotice(SayBreak);
+      RegisterExitProc(SayCleanedUp);
+      if (c.sig != 0) raise(c.sig);
+      ActOnSignalsAtWait();
+      _exit(7);
+    };
+    if (c.killed) {
+      EXPECT_EXIT(act(), testing::KilledBySignal(c.status), c.said);
+    } else {
+      EXPECT_EXIT(act(), testing::ExitedWithCode(c.status), c.said);
+    }
+  }
+}
+
+// Blocks in a read of an empty pipe until a signal comes; 9 when the read gave EINTR, not a
+// restart.
+[[noreturn]] void ReadUntilInterrupted(int ready) {
+  InstallSignalHandling();
+  int fds[2];
+  if (pipe(fds) != 0) _exit(3);
+  (void)!write(ready, "r", 1);
+  char byte;
+  const ssize_t n = read(fds[0], &byte, 1);
+  _exit(n < 0 && errno == EINTR ? 9 : 4);
+}
+
+TEST(InterruptedWait, BreakAndEndingSignalsInterruptABlockingCall) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) ReadUntilInterrupted(ready[1]);
+    char said = 0;
+    ASSERT_EQ(read(ready[0], &said, 1), 1);
+    // In the read once it sleeps; a signal sent before that would find it short of the read.
+    for (int i = 0; i < 1000; ++i) {
+      char state[512] = {};
+      const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+      FILE* f = fopen(stat_path.c_str(), "r");
+      if (f != nullptr) {
+        (void)!fread(state, 1, sizeof state - 1, f);
+        fclose(f);
+      }
+      const char* close_paren = strrchr(state, ')');
+      if (close_paren != nullptr && close_paren[2] == 'S') break;
+      usleep(2000);
+    }
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9);
+    close(ready[0]);
+    close(ready[1]);
   }
 }
 

@@ -11,26 +11,30 @@ namespace kvr {
 
 inline constexpr size_t kTextBufferSize = 16384;  // bytes held before a write to the host
 
-// One output text file. Program-wide and long-lived: the clean-up at program end writes out what
-// an open file still holds.
+// One output text file. Program-wide and long-lived: the clean-up at program end writes out the
+// whole lines an open file still holds.
 struct TextFile {
   int fd = -1;
   bool failed = false;         // an operation failed; nothing more is written
   const char* name = nullptr;  // as given to TextRewrite
   size_t used = 0;             // bytes held in buffer
+  size_t whole = 0;            // of those, the bytes up to the end of the last whole line
   uint8_t buffer[kTextBufferSize];
 };
 
-// Creates or truncates the file name (used whole, NUL-terminated, must outlive the run) unless it
-// is one of the keep_count files in keep. A failure is recorded for the I/O test: 3, 4, 5, 150 or
-// 162, and 5 for a file that must be kept.
-void TextRewrite(TextFile& file, const char* name, const FileIdentity* keep, int keep_count);
+// Creates or truncates the file name (used whole, NUL-terminated, must outlive the run) unless
+// guard forbids it (host_file.h). A failure is recorded for the I/O test: 3, 4, 5, 150 or 162, and
+// 5 for a file that must be kept or a name that would hide one. A signal that comes while the
+// creation waits (a FIFO with no reader) is acted on at once (ActOnSignalsAtWait).
+void TextRewrite(TextFile& file, const char* name, const OutputGuard& guard);
 
-// Appends text (bytes unchanged). When the buffer fills it is written out; a failure of that
-// write is recorded for the I/O test (101 for a full disk or a short write).
+// Appends text (bytes unchanged). When the buffer fills, its whole lines are written out and the
+// line begun stays held; only a line longer than the buffer is written out in parts. A failure of
+// that write is recorded for the I/O test (101 for a full disk or a short write); a signal that
+// comes while it waits is acted on at once, the file keeping only whole lines.
 void TextWrite(TextFile& file, std::string_view text);
 
-// Appends CR LF, as TextWrite.
+// Appends CR LF, as TextWrite, and ends a whole line.
 void TextWriteLineEnd(TextFile& file);
 
 // Writes out what is held and closes the file; the first failure of either is recorded.

@@ -1,0 +1,60 @@
+// Keeps the notes the program end writes, in fixed buffers.
+#include "runtime/end_notes.h"
+
+#include <cstring>
+
+#include "runtime/host_facts.h"
+
+namespace kvr {
+namespace {
+
+struct EndNote {
+  char subject[kEndNoteSubjectSize];
+  size_t length;
+  int host_error;
+};
+
+EndNote g_notes[kMaxEndNotes];
+int g_note_count = 0;
+
+size_t Append(char* out, size_t at, std::string_view text) {
+  std::memcpy(out + at, text.data(), text.size());
+  return at + text.size();
+}
+
+}  // namespace
+
+void NoteOnce(std::string_view subject, int host_error) {
+  if (subject.size() > kEndNoteSubjectSize) subject = subject.substr(0, kEndNoteSubjectSize);
+  for (int i = 0; i < g_note_count; ++i) {
+    if (std::string_view(g_notes[i].subject, g_notes[i].length) == subject) return;
+  }
+  if (g_note_count == kMaxEndNotes) return;
+  EndNote& note = g_notes[g_note_count++];
+  std::memcpy(note.subject, subject.data(), subject.size());
+  note.length = subject.size();
+  note.host_error = host_error;
+}
+
+int EndNoteCount() {
+  return g_note_count;
+}
+
+size_t FormatEndNote(int i, char* out) {
+  if (i < 0 || i >= g_note_count) return 0;
+  const EndNote& note = g_notes[i];
+  std::string_view reason = HostErrorText(note.host_error);
+  // What is left of the line after the subject and the separators; a reason is far shorter.
+  reason = reason.substr(0, kEndNoteLineSize - kEndNoteSubjectSize - 16);
+  size_t n = Append(out, 0, "kvr_dmp: ");
+  n = Append(out, n, std::string_view(note.subject, note.length));
+  n = Append(out, n, ": ");
+  n = Append(out, n, reason);
+  return Append(out, n, "\n");
+}
+
+void ClearEndNotes() {
+  g_note_count = 0;
+}
+
+}  // namespace kvr
