@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "cnames/record_format.h"
 #include "runtime/arguments.h"
+#include "runtime/end_notes.h"
+#include "runtime/signals.h"
 #include "testing/cnames_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -178,6 +182,62 @@ TEST_F(FetchConferenceTest, HighestNumberWithLargestRecordsReadsAtTheExactOffset
   FetchConference(32767, NameRecord, AddRecord);
   EXPECT_EQ(Name(), std::string(13, 'N'));
   EXPECT_EQ(Text(), Padded("last", 48));
+}
+
+// Fetches conferences 0 to 2 from a directory set up by prepare, then writes the notes recorded
+// to standard error, each once.
+template <typename Prepare>
+[[noreturn]] void FetchAndSayNotes(const std::string& dir, Prepare prepare) {
+  ClearEndNotes();
+  prepare(dir);
+  static std::string directory = dir;
+  static char prog[] = "kvr_dmp";
+  static char* argv[] = {prog, directory.data(), nullptr};
+  SetProgramArguments(2, argv);
+  for (ConferenceNo n = 0; n < 3; ++n)
+    FetchConference(n, NameRecord, AddRecord);
+  static char line[kEndNoteLineSize];
+  for (int i = 0; i < EndNoteCount(); ++i)
+    (void)!write(2, line, FormatEndNote(i, line));
+  _exit(0);
+}
+
+TEST(FetchConferenceDeathTest, NamesEachFileThatCannotBeOpenedOnceWithTheFirstReason) {
+  // Whether a file is a regular one is looked at once per run; the real program's tests see that.
+  TempDir dir;
+  const std::string d = dir.path;
+  EXPECT_EXIT(FetchAndSayNotes(d + "/nowhere", [](const std::string&) {}),
+              ::testing::ExitedWithCode(0),
+              "^kvr_dmp: " + d +
+                  "/nowhere/cnames.@@@: No such file or directory\n"
+                  "kvr_dmp: " +
+                  d + "/nowhere/cnames.ADD: No such file or directory\n$");
+  EXPECT_EXIT(FetchAndSayNotes(d + "/half",
+                               [](const std::string& at) {
+                                 mkdir(at.c_str(), 0755);
+                                 WriteCnames(at, kThree, "CNAMES.@@@", "cnames.ADD");
+                                 unlink((at + "/cnames.ADD").c_str());
+                               }),
+              ::testing::ExitedWithCode(0),
+              "^kvr_dmp: " + d + "/half/cnames.ADD: No such file or directory\n$");
+  EXPECT_EXIT(FetchAndSayNotes(d + "/whole",
+                               [](const std::string& at) {
+                                 mkdir(at.c_str(), 0755);
+                                 WriteCnames(at, kThree);
+                               }),
+              ::testing::ExitedWithCode(0), "^$");
+}
+
+// Fetches one conference with an ending signal pending: it is acted on before the files are read.
+[[noreturn]] void FetchWithAnEndingSignalPending() {
+  InstallSignalHandling();
+  raise(SIGTERM);
+  FetchConference(0, NameRecord, AddRecord);
+  _exit(3);
+}
+
+TEST(FetchConferenceDeathTest, AnEndingSignalIsActedOnBeforeTheNextConference) {
+  EXPECT_EXIT(FetchWithAnEndingSignalPending(), ::testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(ToConferenceNo, KeepsTheLow16Bits) {

@@ -1,9 +1,11 @@
 #include "reports/output_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
+#include "runtime/output_guard.h"
 #include "testing/cnames_fixture.h"
 #include "testing/program_arguments.h"
 #include "testing/temp_dir.h"
@@ -40,6 +42,31 @@ TEST_F(CreateOutputFileTest, RefusesEitherConferenceFileByAnyName) {
     EXPECT_EXIT(CreateOutputFile(path.c_str(), {0x0041, 0x0010}), ::testing::ExitedWithCode(5),
                 "conference file");
     EXPECT_EQ(ReadFile(path), before);
+  }
+}
+
+TEST_F(CreateOutputFileTest, RefusesANameTheLookupWouldFindFirstAndCreatesNothing) {
+  ASSERT_EQ(symlink(dir_.path.c_str(), (dir_.path + "-link").c_str()), 0);
+  for (const std::string& name :
+       {dir_.Path("cnames.@@@"), dir_.Path("cnames.add"), dir_.Path("CNAMES.add"),
+        dir_.path + "-link/Cnames.@@@",
+        dir_.path + "/../" + std::string(LastComponent(dir_.path)) + "/CNAMES.ADD"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EXIT(CreateOutputFile(name.c_str(), {0x0041, 0x0010}), ::testing::ExitedWithCode(5),
+                "has the name of a conference file");
+    EXPECT_FALSE(testing::FileExists(name)) << "created";
+  }
+  unlink((dir_.path + "-link").c_str());
+}
+
+TEST_F(CreateOutputFileTest, OtherNamesThereAndTheSameNamesElsewhereAreCreated) {
+  TempDir elsewhere;
+  for (const std::string& name : {dir_.Path("listing.txt"), dir_.Path("cnames.@@@.txt"),
+                                  elsewhere.Path("cnames.ADD"), elsewhere.Path("CNAMES.@@@")}) {
+    SCOPED_TRACE(name);
+    CreateOutputFile(name.c_str(), {0x0041, 0x0010});
+    TextClose(OutputFile);
+    EXPECT_TRUE(testing::FileExists(name));
   }
 }
 
