@@ -25,7 +25,8 @@ size_t Append(char* out, size_t at, std::string_view text) {
 }  // namespace
 
 void NoteOnce(std::string_view subject, int host_error) {
-  if (subject.size() > kEndNoteSubjectSize) subject = subject.substr(0, kEndNoteSubjectSize);
+  // Cut without substr, whose range check would bring the C++ library's exceptions in.
+  if (subject.size() > kEndNoteSubjectSize) subject = {subject.data(), kEndNoteSubjectSize};
   for (int i = 0; i < g_note_count; ++i) {
     if (std::string_view(g_notes[i].subject, g_notes[i].length) == subject) return;
   }
@@ -45,7 +46,8 @@ size_t FormatEndNote(int i, char* out) {
   const EndNote& note = g_notes[i];
   std::string_view reason = HostErrorText(note.host_error);
   // What is left of the line after the subject and the separators; a reason is far shorter.
-  reason = reason.substr(0, kEndNoteLineSize - kEndNoteSubjectSize - 16);
+  constexpr size_t kReasonRoom = kEndNoteLineSize - kEndNoteSubjectSize - 16;
+  if (reason.size() > kReasonRoom) reason = {reason.data(), kReasonRoom};
   size_t n = Append(out, 0, "kvr_dmp: ");
   n = Append(out, n, std::string_view(note.subject, note.length));
   n = Append(out, n, ": ");

@@ -18,14 +18,17 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+// Both are cut by hand: substr's range check would bring the C++ library's exceptions in.
 std::string_view LastComponent(std::string_view path) {
   const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (slash == std::string_view::npos) return path;
+  return {path.data() + slash + 1, path.size() - slash - 1};
 }
 
 std::string_view DirectoryPart(std::string_view path) {
   const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  if (slash == std::string_view::npos) return {};
+  return {path.data(), slash + 1};
 }
 
 bool IsGuardedName(const OutputGuard& guard, std::string_view component) {
