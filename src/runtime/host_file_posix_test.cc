@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -126,7 +127,9 @@ TEST(HostCreateOutput, RefusesANameThatWouldComeFirstInTheLookupWithoutCreatingI
   }
   EXPECT_EQ(ReadFile(s.dir + "/CNAMES.ADD"), "adds");
   // Relative to the working directory as well.
-  const std::string here = get_current_dir_name();
+  char* const cwd = get_current_dir_name();
+  const std::string here = cwd;
+  free(cwd);
   ASSERT_EQ(chdir(s.dir.c_str()), 0);
   int error = 0;
   EXPECT_EQ(HostCreateOutput("cnames.add", s.guard, &error), -1);
