@@ -125,14 +125,16 @@ void SendOrRetryLater() {
 
 // Sends everything and waits until the terminal has taken it (its output queue empty too), however
 // slowly it takes it, but not for a terminal that takes nothing for kGiveUpNanoseconds, nor past a
-// keyboard break that arrives meanwhile.
+// keyboard break or an ending signal that arrives meanwhile: the user asked for the end.
 void SendAndWait() {
   const bool break_before = BreakPending();
+  const bool ending_before = PendingEndingSignal() != 0;
   int64_t last_progress = MonotonicNanoseconds();
   size_t unsent_before = SIZE_MAX;
   int queued_before = 0;
   while (!Send()) {
     if (g_tty < 0 || (BreakPending() && !break_before)) return;
+    if (PendingEndingSignal() != 0 && !ending_before) return;
     const int queued = g_unsent_count > 0 ? 0 : TerminalQueued(g_tty);
     const int64_t now = MonotonicNanoseconds();
     if (g_unsent_count < unsent_before || (queued > 0 && queued < queued_before)) {

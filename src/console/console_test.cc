@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <random>
@@ -366,6 +367,43 @@ TEST(ConsoleOnASlowTerminal, GoesOnWhileTheTerminalIsFullAndEndsOnTheExactScreen
     cell = {'#', 0x5A};
   terminal->Feed(run.bytes);
   EXPECT_EQ(kvr::testing::CompareClipped(*terminal, ConsoleScreen()), "");
+  EXPECT_EQ(terminal->attr, 0x07) << "colours given back";
+}
+
+// In the child: the workload fills a terminal nobody reads yet, and the end's wait for it is still
+// going when SIGTERM comes, well before the reader starts and before the wait would give up. The
+// wait stops there rather than drawing on, and the terminal gets its colours back; 0 when the
+// signal is pending afterwards.
+void TerminateDuringTheWait(int) {
+  kill(getpid(), SIGTERM);
+}
+int WorkloadEndedDuringItsWait() {
+  InstallSignalHandling();
+  ConsoleStart();
+  ConsoleSetGathering(true, WorkloadClock);
+  Workload(-1);
+  Workload(-1);
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+  struct pollfd p = {tty, POLLOUT, 0};
+  if (poll(&p, 1, 0) == 1) return 3;  // the terminal never filled: there would be no wait
+  signal(SIGALRM, TerminateDuringTheWait);
+  const struct itimerval in_the_wait = {{0, 0}, {1, 0}};
+  setitimer(ITIMER_REAL, &in_the_wait, nullptr);
+  RunExitProcs();
+  return PendingEndingSignal() == SIGTERM ? 0 : 4;
+}
+
+TEST(ConsoleOnASlowTerminal, AnEndingSignalCutsTheLastWaitShort) {
+  kvr::testing::SlowTerminal slow;
+  slow.stall_seconds = 2;  // then it takes everything at once
+  const kvr::testing::TerminalRun run = RunFunctionOnSlowTerminal(WorkloadEndedDuringItsWait, slow);
+  EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
+  ConsoleStartInMemory(80, 25, nullptr);
+  Workload(-1);
+  Workload(-1);
+  auto terminal = std::make_unique<TerminalEmulator>(80, 25);
+  terminal->Feed(run.bytes);
+  EXPECT_NE(kvr::testing::CompareClipped(*terminal, ConsoleScreen()), "") << "drawn to the end";
   EXPECT_EQ(terminal->attr, 0x07) << "colours given back";
 }
 
