@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   const int first = atoi(argv[2]), last = atoi(argv[3]);
   const bool dump = argv[5][0] == 'D';
   const int out = open(argv[4], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  static uint8_t buffer[16384];
+  static uint8_t buffer[65536];
   size_t used = 0;
   for (int n = first; n <= last; ++n) {
     uint8_t name[548] = {}, add[256] = {}, header[2] = {};

@@ -18,6 +18,7 @@
 #include "reports/report_range.h"
 #include "reports/type_listing.h"
 #include "runtime/arguments.h"
+#include "runtime/text_file.h"
 #include "testing/cnames_fixture.h"
 #include "testing/screen_pane.h"
 #include "testing/temp_dir.h"
@@ -239,7 +240,9 @@ TEST_F(RealTerminal, WhileTheOutputFileWaitsTheLinesWrittenAreShown) {
     const long first =
         std::count(dump.begin(), dump.begin() + static_cast<long>(written) - 1, '\n') + 1;
     const long last =
-        std::count(dump.begin(), dump.begin() + static_cast<long>(written) + 16384, '\n') + 1;
+        std::count(dump.begin(), dump.begin() + static_cast<long>(written + kTextBufferSize),
+                   '\n') +
+        1;
     EXPECT_GE(shown, first);
     EXPECT_LE(shown, last);
     ReadSome(fifo, 20000, &out);

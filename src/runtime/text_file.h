@@ -9,7 +9,10 @@
 
 namespace kvr {
 
-inline constexpr size_t kTextBufferSize = 16384;  // bytes held before a write to the host
+// Bytes held before a write to the host. Each write is also a point where the screen is brought up
+// to date first, so fewer, larger writes keep a slow terminal from being sent more than it can
+// take.
+inline constexpr size_t kTextBufferSize = 65536;
 
 // One output text file. Program-wide and long-lived: the clean-up at program end writes out the
 // whole lines an open file still holds.

@@ -135,7 +135,7 @@ TEST_F(TextFileTest, AFullBufferWritesOutOnlyWholeLines) {
   TextRewrite(g_file, name.c_str(), {});
   std::string expected;
   size_t flushes = 0, last_size = 0;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; expected.size() < 3 * kTextBufferSize; ++i) {
     const std::string line = "conference " + std::to_string(i) + std::string(i % 50, '-');
     TextWrite(g_file, line.substr(0, 5));
     TextWrite(g_file, line.substr(5));
