@@ -220,6 +220,9 @@ TEST(KeyboardBreak, CtrlZGivesTheTerminalBackStopsAndEveryContinueMarksAResume) 
   ASSERT_EQ(pipe(fds), 0);
   const pid_t pid = fork();
   if (pid == 0) {
+    // A Ctrl-Z that was ignored at start stays ignored (tested apart); this run may have been
+    // started that way.
+    signal(SIGTSTP, SIG_DFL);
     g_restored_pipe = fds[1];
     InstallSignalHandling();
     SetSignalRestorer(SayRestoredToPipe);
