@@ -139,7 +139,11 @@ TEST_F(SignalsHeadless, EndingSignalsAtAnyMomentLeaveOnlyWholeLines) {
     SCOPED_TRACE(SignalName(sig) + " round " + std::to_string(round));
     const std::string out = dir_.Path("dump" + std::to_string(round) + ".txt");
     BackgroundRun run({dir_.path, std::to_string(kLong), "0", "D", out});
-    usleep(std::uniform_int_distribution<useconds_t>(0, 400000)(random));
+    // From the output file's creation on: before the program has set its handlers, any signal
+    // ends it the host's way, which no program can change.
+    for (int i = 0; i < 10000 && !FileExists(out); ++i)
+      usleep(1000);
+    usleep(std::uniform_int_distribution<useconds_t>(0, 300000)(random));
     run.Signal(sig);
     const BinaryRun ended = run.Wait(30);
     const long lines = WholeLinePrefix(ReadFile(out));
