@@ -32,9 +32,15 @@ struct BackgroundRun {
   // not end in time (it is then killed).
   BinaryRun Wait(double seconds);
 
+  // Waits for the end, however long it takes; the run's outcome.
+  BinaryRun WaitForEnd();
+
   pid_t pid = -1;
 
  private:
+  // What ended (the pid waitpid gave, or 0) and its status make of the run.
+  BinaryRun Outcome(pid_t ended, int status);
+
   TempDir capture_;
 };
 

@@ -1,4 +1,5 @@
 // Starts the program with fork and exec and watches it through /proc.
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -110,13 +111,26 @@ void BackgroundRun::Signal(int sig) const {
 }
 
 BinaryRun BackgroundRun::Wait(double seconds) {
-  BinaryRun run;
   int status = 0;
   pid_t ended = 0;
   for (int waited = 0; waited < seconds * 100 && ended == 0; ++waited) {
     ended = waitpid(pid, &status, WNOHANG);
     if (ended == 0) usleep(10000);
   }
+  return Outcome(ended, status);
+}
+
+BinaryRun BackgroundRun::WaitForEnd() {
+  int status = 0;
+  pid_t ended;
+  do {
+    ended = waitpid(pid, &status, 0);
+  } while (ended < 0 && errno == EINTR);
+  return Outcome(ended, status);
+}
+
+BinaryRun BackgroundRun::Outcome(pid_t ended, int status) {
+  BinaryRun run;
   if (ended == pid) {
     if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);

@@ -20,7 +20,8 @@ struct RunOptions {
 };
 
 // Runs the program with args (after its name) in a session of its own, so it has no controlling
-// terminal, with standard input from /dev/null.
+// terminal, with standard input from /dev/null and the ending signals and Ctrl-C at their
+// defaults, as a user's run has them; waits for its end.
 BinaryRun RunHeadless(const std::vector<std::string>& args, const RunOptions& options = {});
 
 }  // namespace kvr::testing
