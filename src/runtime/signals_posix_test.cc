@@ -221,8 +221,11 @@ TEST(KeyboardBreak, CtrlZGivesTheTerminalBackStopsAndEveryContinueMarksAResume) 
   const pid_t pid = fork();
   if (pid == 0) {
     // A Ctrl-Z that was ignored at start stays ignored (tested apart); this run may have been
-    // started that way.
+    // started that way. And the kernel drops a stop for an orphaned process group, which the
+    // test's own group is once the shell that started it has gone (a detached CI run): a group of
+    // its own, whose parent is outside it, is never orphaned.
     signal(SIGTSTP, SIG_DFL);
+    setpgid(0, 0);
     g_restored_pipe = fds[1];
     InstallSignalHandling();
     SetSignalRestorer(SayRestoredToPipe);
