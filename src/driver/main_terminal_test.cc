@@ -2,6 +2,7 @@
 // erase), and with an output file that makes it wait (a FIFO).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,6 +173,47 @@ TEST_F(RealTerminal, ResizedDuringADumpEndsOnTheUndisturbedScreen) {
   TmuxPane undisturbed(80, 25, Command(". 32767 0 D out.txt"));
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(testing::CompareEmulators(resized, undisturbed.Capture()), "");
+}
+
+TEST_F(RealTerminal, AResizeWhileStoppedIsDrawnAtTheContinue) {
+  WriteLongSet();
+  ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
+  TmuxPane pane(80, 25, Command(". 32767 0 D fifo"));
+  const int fifo = OpenFifoReader("fifo");
+  ASSERT_GE(fifo, 0);
+  std::string out;
+  ASSERT_TRUE(WaitUntilFull(fifo));
+  const std::string shell = pane.Tmux("display -p -t t '#{pane_pid}'");
+  const std::string children = ReadFile("/proc/" + shell.substr(0, shell.find('\n')) + "/task/" +
+                                        shell.substr(0, shell.find('\n')) + "/children");
+  ASSERT_FALSE(children.empty());
+  const pid_t program = static_cast<pid_t>(std::stol(children));
+  // Stopped while held in its write. SIGSTOP rather than Ctrl-Z: the pane's shell has no job
+  // control, so the kernel would drop a SIGTSTP for the orphaned process group.
+  kill(program, SIGSTOP);
+  bool stopped = false;
+  for (int i = 0; i < 500 && !stopped; ++i) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(program) + "/stat");
+    stopped = stat.find(") T ") != std::string::npos;
+    if (!stopped) usleep(10000);
+  }
+  ASSERT_TRUE(stopped);
+  pane.Tmux("resize-window -t t -x 60 -y 20");
+  usleep(200000);
+  kill(program, SIGCONT);
+  ReadSome(fifo, 200000, &out);
+  ASSERT_TRUE(WaitUntilFull(fifo)) << "the run must still be going";
+  const TerminalEmulator small = pane.Capture();
+  EXPECT_EQ(small.cols, 60);
+  EXPECT_EQ(CompareBanner(small), "") << "the banner's top-left part at 60x20";
+  ReadSome(fifo, SIZE_MAX, &out);
+  close(fifo);
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(ReadFile(dir_.Path("rc")), "0\n");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 32767);
+  EXPECT_EQ(CompareClipped(pane.Capture(),
+                           ConsoleCellsOf({dir_.path, "32767", "0", "D", dir_.Path("mem.txt")})),
+            "");
 }
 
 TEST_F(RealTerminal, InGnuScreenEveryCellHasTheConsolesBackground) {
