@@ -2,6 +2,7 @@
 // gathered, within 16 ms, never waiting for a terminal that is slow to take them.
 #include "console/console.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "console/terminal.h"
@@ -226,45 +227,43 @@ void ShowBreak() {
   Send();
 }
 
+// A console on tty (or none) with sink, its screen cols x rows, shown on a terminal of
+// shown_cols x shown_rows: everything a start sets, the first drawing sent, and the run-time's
+// hooks that the console answers.
+void Start(int tty, DrawSink sink, bool gathering, int cols, int rows, int shown_cols,
+           int shown_rows) {
+  g_tty = tty;
+  g_sink = sink;
+  g_gathering = gathering;
+  g_unsent_count = 0;
+  g_holding = false;
+  g_next_try = 0;
+  g_given_back = false;
+  ScreenInit(g_screen, cols, rows, kStartAttr);
+  ShownInit(g_shown, shown_cols, shown_rows);
+  Hold();
+  Send();  // from here on the terminal shows the cells
+  SetBreakNotice(ShowBreak);
+  SetBeforeWait(SendBeforeWait);
+}
+
 }  // namespace
 
 void ConsoleStart() {
   int cols = kHeadlessCols;
   int rows = kHeadlessRows;
-  g_tty = TerminalOpen(&cols, &rows);
-  g_sink = nullptr;
-  g_gathering = true;
-  g_unsent_count = 0;
-  g_holding = false;
-  g_next_try = 0;
-  g_given_back = false;
-  ScreenInit(g_screen, cols, rows, kStartAttr);
+  const int tty = TerminalOpen(&cols, &rows);
+  // The screen keeps its size for the whole run; only what the terminal shows of it changes.
+  Start(tty, nullptr, true, cols, rows, cols, rows);
   // With no terminal nothing can ever show the cells: only the cursor, window and colours count.
   g_screen.keep_cells = g_tty >= 0;
-  // The screen keeps its size for the whole run; only what the terminal shows of it changes.
-  ShownInit(g_shown, cols, rows);
-  Hold();
-  Send();  // from here on the terminal shows the cells
   RegisterExitProc(GiveTerminalBack);
   SetSignalRestorer(GiveTerminalBackFromSignal);
-  SetBreakNotice(ShowBreak);
-  SetBeforeWait(SendBeforeWait);
 }
 
 void ConsoleStartInMemory(int cols, int rows, DrawSink sink) {
-  g_tty = -1;
-  g_sink = sink;
-  g_gathering = false;
-  g_unsent_count = 0;
-  g_holding = false;
-  g_next_try = 0;
-  g_given_back = false;
-  ScreenInit(g_screen, cols, rows, kStartAttr);
-  ShownInit(g_shown, g_screen.cols, g_screen.rows);
-  Hold();
-  Send();
-  SetBreakNotice(ShowBreak);
-  SetBeforeWait(SendBeforeWait);
+  Start(-1, sink, false, cols, rows, std::clamp(cols, 1, kMaxScreenSide),
+        std::clamp(rows, 1, kMaxScreenSide));
 }
 
 void ConsoleSetGathering(bool on, ConsoleClock clock) {

@@ -40,7 +40,6 @@ void NoteScroll(Screen& s) {
   if (p.count > 0 && (p.top != s.top || p.bottom != s.bottom)) p.lost = true;
   p.top = s.top;
   p.bottom = s.bottom;
-  p.fill = s.attr;
   ++p.count;
 }
 

@@ -18,13 +18,12 @@ struct Cell {
 };
 
 // Window scrolls not yet drawn: rows top..bottom (screen rows, 1-based) moved up count times, the
-// new rows blank in fill. count 0: none. Scrolls of two different regions cannot be told apart
+// new rows blank. count 0: none. Scrolls of two different regions cannot be told apart
 // afterwards; lost is then set and the drawing repaints instead.
 struct PendingScroll {
   int top;
   int bottom;
   int count;
-  uint8_t fill;
   bool lost;
 };
 

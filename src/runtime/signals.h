@@ -26,10 +26,7 @@ bool BreakPending();
 // The ending signal (SIGTERM, SIGHUP or SIGQUIT) that arrived first, 0 when none has.
 int PendingEndingSignal();
 
-// Whether the process was continued (after a stop) since the last TakeResume.
-bool ResumePending();
-
-// Returns ResumePending() and clears it.
+// Whether the process was continued (after a stop) since the last TakeResume; clears it.
 bool TakeResume();
 
 // Whether the window size changed since the last TakeResize; clears it.

@@ -95,10 +95,6 @@ int PendingEndingSignal() {
   return g_ending_signal;
 }
 
-bool ResumePending() {
-  return g_resume_pending != 0;
-}
-
 bool TakeResume() {
   if (g_resume_pending == 0) return false;
   g_resume_pending = 0;

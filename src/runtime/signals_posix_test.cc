@@ -229,7 +229,7 @@ TEST(KeyboardBreak, CtrlZGivesTheTerminalBackStopsAndEveryContinueMarksAResume) 
     g_restored_pipe = fds[1];
     InstallSignalHandling();
     SetSignalRestorer(SayRestoredToPipe);
-    if (ResumePending()) _exit(1);
+    if (TakeResume()) _exit(1);
     raise(SIGTSTP);  // stops here until continued
     if (!TakeResume() || TakeResume()) _exit(2);
     raise(SIGTSTP);  // a second Ctrl-Z is handled like the first
