@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "cnames/file_handle.h"
@@ -66,22 +67,6 @@ int Lookup(std::string_view name, Try try_path) {
   return -1;
 }
 
-// Writes "/proc/self/fd/<fd>" into out (room for 32 bytes).
-void SelfFdPath(int fd, char* out) {
-  static constexpr char kHead[] = "/proc/self/fd/";
-  std::memcpy(out, kHead, sizeof kHead - 1);
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + fd % 10);
-    fd /= 10;
-  } while (fd > 0);
-  char* p = out + sizeof kHead - 1;
-  while (n > 0)
-    *p++ = digits[--n];
-  *p = '\0';
-}
-
 // Another process holds a lease on path, and the open that failed began its break. Waits as a
 // plain read-only open does, on that same file: it is pinned first, so a pipe put in its place
 // meanwhile is never waited on. Returns the descriptor, or -1 with errno.
@@ -95,7 +80,7 @@ int OpenThroughLease(const char* path) {
     return -1;
   }
   char self[32];
-  SelfFdPath(pinned, self);
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", pinned);
   BeforeWait();
   int fd;
   do {
