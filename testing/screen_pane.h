@@ -3,7 +3,6 @@
 // written, so a capture sees each cell's colours.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "testing/tmux_pane.h"
@@ -21,8 +20,7 @@ struct ScreenPane {
   // from black) and the cursor.
   TerminalEmulator Capture() const;
 
-  std::unique_ptr<TmuxPane> inner;  // the pane GNU screen runs in
-  std::unique_ptr<TmuxPane> outer;  // the pane attached to it
+  TmuxPane pane;  // the pane GNU screen runs in
 };
 
 }  // namespace kvr::testing

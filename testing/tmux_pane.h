@@ -10,6 +10,9 @@ namespace kvr::testing {
 // Whether tmux can be used here.
 bool TmuxAvailable();
 
+// s as one word for sh, in single quotes.
+std::string ShellQuote(const std::string& s);
+
 struct TmuxPane {
   // Starts a tmux server of its own with one pane of cols x rows running command under sh.
   TmuxPane(int cols, int rows, const std::string& command);

@@ -11,13 +11,6 @@
 namespace kvr::testing {
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s)
-    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string RunShell(const std::string& command) {
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
@@ -32,6 +25,13 @@ std::string RunShell(const std::string& command) {
 
 }  // namespace
 
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s)
+    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 bool TmuxAvailable() {
   return system("tmux -V >/dev/null 2>&1") == 0;
 }
@@ -40,7 +40,7 @@ TmuxPane::TmuxPane(int c, int r, const std::string& command) : cols(c), rows(r) 
   static std::atomic<int> counter{0};
   socket = "kvr_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
   Tmux("-u -f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
-       std::to_string(rows) + " " + Quote(command));
+       std::to_string(rows) + " " + ShellQuote(command));
   Tmux("set -g status off");
 }
 
