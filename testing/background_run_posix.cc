@@ -24,12 +24,7 @@ void LimitTo(int resource, long value) {
 BackgroundRun::BackgroundRun(const std::vector<std::string>& args, const RunOptions& options,
                              int uid) {
   const std::string out_path = capture_.Path("out"), err_path = capture_.Path("err");
-  std::vector<std::string> texts = {KVR_BINARY};
-  texts.insert(texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& t : texts)
-    argv.push_back(t.data());
-  argv.push_back(nullptr);
+  BinaryArguments binary(args);
   pid = fork();
   if (pid == 0) {
     setsid();
@@ -50,7 +45,7 @@ BackgroundRun::BackgroundRun(const std::vector<std::string>& args, const RunOpti
       signal(sig, SIG_DFL);
     if (uid >= 0 && (setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0))
       _exit(125);
-    execv(argv[0], argv.data());
+    execv(binary.argv[0], binary.argv.data());
     _exit(127);
   }
 }

@@ -6,6 +6,22 @@
 
 namespace kvr::testing {
 
+// The program's path followed by args, as exec takes them: argv points into texts and ends with a
+// null pointer.
+struct BinaryArguments {
+  explicit BinaryArguments(const std::vector<std::string>& args) : texts{KVR_BINARY} {
+    texts.insert(texts.end(), args.begin(), args.end());
+    for (std::string& t : texts)
+      argv.push_back(t.data());
+    argv.push_back(nullptr);
+  }
+  BinaryArguments(const BinaryArguments&) = delete;
+  BinaryArguments& operator=(const BinaryArguments&) = delete;
+
+  std::vector<std::string> texts;
+  std::vector<char*> argv;
+};
+
 struct BinaryRun {
   int exit_status = -1;  // -1 when it did not exit normally
   int signal = 0;        // the signal that ended it, 0 when none

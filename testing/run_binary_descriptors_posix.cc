@@ -46,12 +46,7 @@ BinaryRun RunWithDescriptors(const std::vector<std::string>& args,
                              const DescriptorOptions& options) {
   TempDir capture;
   const std::string out_path = capture.Path("out"), err_path = capture.Path("err");
-  std::vector<std::string> texts = {KVR_BINARY};
-  texts.insert(texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& t : texts)
-    argv.push_back(t.data());
-  argv.push_back(nullptr);
+  BinaryArguments binary(args);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -72,7 +67,7 @@ BinaryRun RunWithDescriptors(const std::vector<std::string>& args,
     signal(SIGPIPE, SIG_DFL);
     signal(SIGALRM, SIG_DFL);
     alarm(static_cast<unsigned>(options.give_up_seconds));
-    execv(argv[0], argv.data());
+    execv(binary.argv[0], binary.argv.data());
     _exit(127);
   }
   BinaryRun run;

@@ -18,9 +18,9 @@
 #include "reports/full_dump.h"
 #include "reports/report_range.h"
 #include "reports/type_listing.h"
-#include "runtime/arguments.h"
 #include "runtime/text_file.h"
 #include "testing/cnames_fixture.h"
+#include "testing/program_arguments.h"
 #include "testing/screen_pane.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_pane.h"
@@ -40,15 +40,10 @@ const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
 // The console's cells after a run of the program's own reports, in memory: the banner, then the
 // listing or the dump, as the binary runs them with these arguments.
 const Screen& ConsoleCellsOf(const std::vector<std::string>& args) {
-  static std::vector<std::string> texts;
-  static std::vector<char*> argv;
-  texts = {"kvr_dmp"};
-  texts.insert(texts.end(), args.begin(), args.end());
-  argv.clear();
-  for (std::string& t : texts)
-    argv.push_back(t.data());
-  argv.push_back(nullptr);
-  SetProgramArguments(static_cast<int>(texts.size()), argv.data());
+  // Kept until the next call: the program reads its arguments for as long as it runs.
+  static std::unique_ptr<testing::ProgramArguments> arguments;
+  arguments = std::make_unique<testing::ProgramArguments>(args);
+  const std::vector<std::string>& texts = arguments->texts;
   ConsoleStartInMemory(80, 25, nullptr);
   ShowBanner();
   StartNo = static_cast<ConferenceNo>(std::stoi(args[1]));
