@@ -1,7 +1,6 @@
 // Captures a tmux pane through a client attached from a second tmux server.
 #include <unistd.h>
 
-#include <sstream>
 #include <string>
 
 #include "testing/tmux_attached.h"
@@ -39,20 +38,7 @@ TerminalEmulator CaptureAttached(const TmuxPane& pane, double seconds) {
     if (now == cells) break;
     cells = now;
   }
-  TerminalEmulator terminal(pane.cols, pane.rows);
-  std::istringstream lines(cells);
-  std::string line;
-  for (int row = 1; row <= pane.rows && std::getline(lines, line); ++row) {
-    // The colours carry over from one captured row to the next.
-    terminal.Feed("\x1b[" + std::to_string(row) + "H" + line);
-  }
-  std::istringstream position(cursor);
-  position >> terminal.x >> terminal.y;
-  ++terminal.x;
-  ++terminal.y;
-  terminal.pending_wrap = false;
-  terminal.Feed("\x1b[0m");
-  return terminal;
+  return EmulatorOfCapture(pane.cols, pane.rows, cells, cursor);
 }
 
 }  // namespace kvr::testing

@@ -13,6 +13,12 @@ bool TmuxAvailable();
 // s as one word for sh, in single quotes.
 std::string ShellQuote(const std::string& s);
 
+// A terminal of cols x rows showing cells, the rows capture-pane -p -e -N printed, with its
+// cursor where cursor ("x y", 0-based, as display prints #{cursor_x} #{cursor_y}) says and the
+// colours reset.
+TerminalEmulator EmulatorOfCapture(int cols, int rows, const std::string& cells,
+                                   const std::string& cursor);
+
 struct TmuxPane {
   // Starts a tmux server of its own with one pane of cols x rows running command under sh.
   TmuxPane(int cols, int rows, const std::string& command);
@@ -29,6 +35,9 @@ struct TmuxPane {
 
   // The pane's rows as plain text, one line each.
   std::string CaptureText() const;
+
+  // The process the pane's shell runs (its first child), -1 when there is none.
+  int ShellChild() const;
 
   // Waits until path exists (up to seconds); false on time-out.
   static bool WaitForFile(const std::string& path, double seconds);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <sstream>
 
 #include "testing/tmux_pane.h"
@@ -57,15 +58,30 @@ TerminalEmulator TmuxPane::Capture() const {
   int width = cols, height = rows;
   std::istringstream size(Tmux("display -p -t t '#{pane_width} #{pane_height}'"));
   size >> width >> height;
-  TerminalEmulator terminal(width, height);
-  std::istringstream lines(Tmux("capture-pane -p -e -N -t t"));
+  return EmulatorOfCapture(width, height, Tmux("capture-pane -p -e -N -t t"),
+                           Tmux("display -p -t t '#{cursor_x} #{cursor_y}'"));
+}
+
+int TmuxPane::ShellChild() const {
+  const std::string shell = Tmux("display -p -t t '#{pane_pid}'");
+  const std::string pid = shell.substr(0, shell.find('\n'));
+  std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+  int child = -1;
+  if (!(children >> child)) child = -1;
+  return child;
+}
+
+TerminalEmulator EmulatorOfCapture(int cols, int rows, const std::string& cells,
+                                   const std::string& cursor) {
+  TerminalEmulator terminal(cols, rows);
+  std::istringstream lines(cells);
   std::string line;
-  for (int row = 1; row <= height && std::getline(lines, line); ++row) {
+  for (int row = 1; row <= rows && std::getline(lines, line); ++row) {
     // The colours carry over from one captured row to the next.
     terminal.Feed("\x1b[" + std::to_string(row) + "H" + line);
   }
-  std::istringstream cursor(Tmux("display -p -t t '#{cursor_x} #{cursor_y}'"));
-  cursor >> terminal.x >> terminal.y;
+  std::istringstream position(cursor);
+  position >> terminal.x >> terminal.y;
   ++terminal.x;
   ++terminal.y;
   terminal.pending_wrap = false;

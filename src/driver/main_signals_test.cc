@@ -345,18 +345,6 @@ class SignalsOnTerminal : public ::testing::Test {
   }
   int ExitStatus() { return std::stoi(ReadFile(dir_.Path("rc"))); }
 
-  // The program's process in the pane, -1 when there is none (yet, or any more).
-  static pid_t ProgramPid(const TmuxPane& pane) {
-    const std::string shell = pane.Tmux("display -p -t t '#{pane_pid}'");
-    FILE* p = popen(("pgrep -P " + shell.substr(0, shell.find('\n'))).c_str(), "r");
-    int pid = -1;
-    if (p != nullptr) {
-      if (fscanf(p, "%d", &pid) != 1) pid = -1;
-      pclose(p);
-    }
-    return pid;
-  }
-
   // After the program ended: echo on, colours reset (the shell's lines in the default colours).
   void ExpectTerminalGivenBack(const TmuxPane& pane) {
     WriteFile(dir_.Path("go"), "");
@@ -382,7 +370,7 @@ TEST_F(SignalsOnTerminal, EndingSignalsAtRandomMomentsOfALongDumpKeepEveryLineSh
     SCOPED_TRACE(SignalName(sig) + " round " + std::to_string(round));
     auto pane = Start("'" KVR_BINARY "' . 32767 0 D out.txt");
     pid_t pid = -1;
-    for (int i = 0; i < 500 && (pid = ProgramPid(*pane)) < 0; ++i)
+    for (int i = 0; i < 500 && (pid = pane->ShellChild()) < 0; ++i)
       usleep(10000);
     if (pid < 0) continue;  // over before it could be seen
     usleep(std::uniform_int_distribution<useconds_t>(0, 500000)(random));
@@ -417,7 +405,7 @@ TEST_F(SignalsOnTerminal, CtrlCEndsTheWaitForAReaderOfTheOutputFifo) {
   ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
   auto pane = Start("'" KVR_BINARY "' . 1 40 A fifo");
   pid_t pid = -1;
-  for (int i = 0; i < 1000 && (pid = ProgramPid(*pane)) < 0; ++i)
+  for (int i = 0; i < 1000 && (pid = pane->ShellChild()) < 0; ++i)
     usleep(10000);
   ASSERT_GT(pid, 0);
   for (int i = 0; i < 1000 && testing::CurrentCall(pid) != SYS_openat; ++i)

@@ -99,6 +99,28 @@ class RealTerminal : public ::testing::Test {
     return false;
   }
 
+  // Starts a dump of the long set into a FIFO in an 80x25 pane and returns once the FIFO, read by
+  // *fifo, holds the run in a write: wherever the test wants it.
+  std::unique_ptr<TmuxPane> StartHeldDump(int* fifo) {
+    WriteLongSet();
+    EXPECT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
+    auto pane = std::make_unique<TmuxPane>(80, 25, Command(". 32767 0 D fifo"));
+    *fifo = OpenFifoReader("fifo");
+    EXPECT_GE(*fifo, 0);
+    EXPECT_TRUE(*fifo >= 0 && WaitUntilFull(*fifo));
+    return pane;
+  }
+
+  // Lets the held dump run to its end, *out getting the rest of the file, and checks that it
+  // ended well with every line.
+  void FinishHeldDump(int fifo, std::string* out) {
+    ReadSome(fifo, SIZE_MAX, out);
+    close(fifo);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(ReadFile(dir_.Path("rc")), "0\n");
+    EXPECT_EQ(std::count(out->begin(), out->end(), '\n'), 32767);
+  }
+
   // Reads count bytes (fewer at the end) from fd into *into.
   static void ReadSome(int fd, size_t count, std::string* into) {
     char buffer[4096];
@@ -139,14 +161,12 @@ class RealTerminal : public ::testing::Test {
 };
 
 TEST_F(RealTerminal, ResizedDuringADumpEndsOnTheUndisturbedScreen) {
-  WriteLongSet();
-  ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
-  TmuxPane pane(80, 25, Command(". 32767 0 D fifo"));
-  const int fifo = OpenFifoReader("fifo");
-  ASSERT_GE(fifo, 0);
+  int fifo = -1;
+  const auto held = StartHeldDump(&fifo);
+  ASSERT_FALSE(HasFailure());
+  const TmuxPane& pane = *held;
   std::string out;
-  // The FIFO holds the run wherever the test wants it: the terminal is resized while it waits.
-  ASSERT_TRUE(WaitUntilFull(fifo));
+  // The terminal is resized while the FIFO holds the run.
   pane.Tmux("resize-window -t t -x 60 -y 20");
   ReadSome(fifo, 200000, &out);
   ASSERT_TRUE(WaitUntilFull(fifo));
@@ -157,11 +177,7 @@ TEST_F(RealTerminal, ResizedDuringADumpEndsOnTheUndisturbedScreen) {
   pane.Tmux("resize-window -t t -x 80 -y 25");
   ReadSome(fifo, 100000, &out);
   ASSERT_TRUE(WaitUntilFull(fifo)) << "the run must still be going";
-  ReadSome(fifo, SIZE_MAX, &out);
-  close(fifo);
-  ASSERT_TRUE(WaitForEnd());
-  EXPECT_EQ(ReadFile(dir_.Path("rc")), "0\n");
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 32767);
+  FinishHeldDump(fifo, &out);
   const TerminalEmulator resized = pane.Capture();
 
   unlink(dir_.Path("rc").c_str());
@@ -171,18 +187,13 @@ TEST_F(RealTerminal, ResizedDuringADumpEndsOnTheUndisturbedScreen) {
 }
 
 TEST_F(RealTerminal, AResizeWhileStoppedIsDrawnAtTheContinue) {
-  WriteLongSet();
-  ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
-  TmuxPane pane(80, 25, Command(". 32767 0 D fifo"));
-  const int fifo = OpenFifoReader("fifo");
-  ASSERT_GE(fifo, 0);
+  int fifo = -1;
+  const auto held = StartHeldDump(&fifo);
+  ASSERT_FALSE(HasFailure());
+  const TmuxPane& pane = *held;
   std::string out;
-  ASSERT_TRUE(WaitUntilFull(fifo));
-  const std::string shell = pane.Tmux("display -p -t t '#{pane_pid}'");
-  const std::string children = ReadFile("/proc/" + shell.substr(0, shell.find('\n')) + "/task/" +
-                                        shell.substr(0, shell.find('\n')) + "/children");
-  ASSERT_FALSE(children.empty());
-  const pid_t program = static_cast<pid_t>(std::stol(children));
+  const pid_t program = pane.ShellChild();
+  ASSERT_GT(program, 0);
   // Stopped while held in its write. SIGSTOP rather than Ctrl-Z: the pane's shell has no job
   // control, so the kernel would drop a SIGTSTP for the orphaned process group.
   kill(program, SIGSTOP);
@@ -201,11 +212,7 @@ TEST_F(RealTerminal, AResizeWhileStoppedIsDrawnAtTheContinue) {
   const TerminalEmulator small = pane.Capture();
   EXPECT_EQ(small.cols, 60);
   EXPECT_EQ(CompareBanner(small), "") << "the banner's top-left part at 60x20";
-  ReadSome(fifo, SIZE_MAX, &out);
-  close(fifo);
-  ASSERT_TRUE(WaitForEnd());
-  EXPECT_EQ(ReadFile(dir_.Path("rc")), "0\n");
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 32767);
+  FinishHeldDump(fifo, &out);
   EXPECT_EQ(CompareClipped(pane.Capture(),
                            ConsoleCellsOf({dir_.path, "32767", "0", "D", dir_.Path("mem.txt")})),
             "");
