@@ -1,0 +1,72 @@
+#include "runtime/quote_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kvr {
+namespace {
+
+std::string Quoted(std::string_view name) {
+  std::vector<char> out(QuotedNameRoom(name.size()));
+  return std::string(out.data(), QuoteName(name, out.data()));
+}
+
+TEST(QuoteName, WritesNamesAsLsShowsThemInShellEscapeStyle) {
+  struct Case {
+    std::string name;
+    std::string quoted;
+  } const cases[] = {
+      {"plain", "plain"},
+      {"/srv/bbs/cnames.@@@", "/srv/bbs/cnames.@@@"},
+      {"x#~]{}%+,-.:_", "x#~]{}%+,-.:_"},
+      {"é/ß", "é/ß"},
+      {"", "''"},
+      {"a b", "'a b'"},
+      {"#x", "'#x'"},
+      {"~y", "'~y'"},
+      {"$HOME", "'$HOME'"},
+      {"\"q\"", "'\"q\"'"},
+      {"a'b", "\"a'b\""},
+      {"'", "\"'\""},
+      {"it's $x", "'it'\\''s $x'"},
+      {"a\033b", "'a'$'\\033''b'"},
+      {"\a", "''$'\\a'"},
+      {"\n", "''$'\\n'"},
+      {"a\nkvr_dmp: forged", "'a'$'\\n''kvr_dmp: forged'"},
+      {"\033]2;title\a", "''$'\\033'']2;title'$'\\a'"},
+      {"a\tb\r", "'a'$'\\t''b'$'\\r'"},
+      {"\033'", "''$'\\033'\\'''"},
+      {"a\x7f", "'a'$'\\177'"},
+      {"\xff", "''$'\\377'"},
+      {"a\xc3(", "'a'$'\\303''('"},
+      {"\xc2\x9b", "''$'\\302\\233'"},           // U+009B, the one-byte CSI of a C1 terminal
+      {"\xed\xa0\x80", "''$'\\355\\240\\200'"},  // a surrogate
+      {"\xc0\xaf", "''$'\\300\\257'"},           // an overlong slash
+      {"\xe2\x82", "''$'\\342\\202'"},           // cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(Quoted(c.name), c.quoted);
+  }
+}
+
+TEST(QuoteName, StaysWithinItsRoomAtWorst) {
+  const std::string worst[] = {"'\x01'\x01'\x01",
+                               "\x01"
+                               "a\x01"
+                               "a\x01",
+                               std::string(50, '\x01'), std::string(50, '\'')};
+  for (const std::string& name : worst) {
+    SCOPED_TRACE(Quoted(name));
+    std::vector<char> out(QuotedNameRoom(name.size()) + 64, '#');
+    const size_t length = QuoteName(name, out.data());
+    EXPECT_LE(length, QuotedNameRoom(name.size()));
+    for (size_t i = length; i < out.size(); ++i)
+      ASSERT_EQ(out[i], '#');
+  }
+}
+
+}  // namespace
+}  // namespace kvr
