@@ -12,8 +12,19 @@ enum class InfoRequest { kNone, kHelp, kVersion };
 // (argument_count 1); kNone otherwise, so five arguments are always a run.
 InfoRequest InfoRequestOf(int argument_count, std::string_view first);
 
-// Ends the program with exit status 0 after writing the answer to request (not kNone): the usage
-// screen's lines, plain, or "kvr_dmp <version>", each line ended by a line feed.
+// The text --help prints: how to run the program, what it reads and writes, its exit statuses and
+// where the manual page is; lines of at most 80 columns, each ended by a line feed.
+std::string_view HelpText();
+
+// The text --version prints: "kvr_dmp <version>", then the copyright and licence lines.
+std::string_view VersionText();
+
+// The exit status when the answer could not be written.
+inline constexpr int kExitAnswerNotWritten = 1;
+
+// Writes the answer to request (not kNone) to standard output and ends the program with status 0;
+// when the answer cannot be written, with "kvr_dmp: write error: <reason>" on standard error and
+// kExitAnswerNotWritten.
 [[noreturn]] void AnswerInfoRequest(InfoRequest request);
 
 }  // namespace kvr

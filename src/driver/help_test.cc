@@ -1,27 +1,35 @@
 #include "driver/help.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "driver/usage.h"
 #include "testing/run_binary.h"
+#include "testing/run_binary_descriptors.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_pane.h"
 
 namespace kvr {
 namespace {
 
+using kvr::testing::DescriptorOptions;
 using kvr::testing::ReadFile;
 using kvr::testing::RunHeadless;
+using kvr::testing::RunWithDescriptors;
+using kvr::testing::StandardDescriptor;
 using kvr::testing::TempDir;
 using kvr::testing::TmuxPane;
 
-std::string Usage() {
-  char out[kPlainUsageBytes];
-  return std::string(out, PlainUsage(out));
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(start, text.size()) << "the last line has no line end";
+  return lines;
 }
 
 TEST(InfoRequestOf, AnswersOnlyTheFlagAloneOnTheCommandLine) {
@@ -42,32 +50,110 @@ TEST(InfoRequestOf, AnswersOnlyTheFlagAloneOnTheCommandLine) {
   }
 }
 
-TEST(PlainUsage, IsTheUsageScreenLineByLineWithoutColours) {
-  const std::string usage = Usage();
-  const std::string head =
-      "Syntax:      KVR_DMP <path> <start> <stop> <command> <outfile> \n\n   where <path>";
-  EXPECT_EQ(usage.substr(0, head.size()), head);
-  EXPECT_NE(
-      usage.find("\n                       D   Dump CNAMES to text file                        \n"),
-      std::string::npos);
-  EXPECT_EQ(usage.substr(usage.size() - 2), "\n\n");  // the final empty line
-  EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 18);
-  EXPECT_EQ(usage.find('\x1b'), std::string::npos);
-  EXPECT_EQ(usage.find('\r'), std::string::npos);
+TEST(HelpText, FitsEightyColumnsWithoutTrailingBlanks) {
+  const std::vector<std::string> lines = Lines(HelpText());
+  ASSERT_GT(lines.size(), 20u);
+  EXPECT_EQ(lines[0], "Usage: kvr_dmp <path> <start> <stop> <command> <outfile>");
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_LE(line.size(), 80u);
+    if (!line.empty()) {
+      EXPECT_NE(line.back(), ' ');
+    }
+    for (char c : line)
+      EXPECT_TRUE(c >= ' ' && c < 0x7F) << "a byte that is not printable ASCII";
+  }
+}
+
+TEST(HelpText, TellsHowToRunItAndWhatComesOut) {
+  const std::string help(HelpText());
+  const char* const needed[] = {
+      // the five arguments
+      "  <path>     directory of cnames.@@@ and cnames.ADD, no trailing slash\n",
+      "  <start>    conference number to start on; for D, how many to dump\n",
+      "  <stop>     conference number to stop on",
+      "  <command>  what to do",
+      "  <outfile>  output file, created or truncated",
+      // every command
+      "  0  list local conferences ",
+      "  1  list InterNet E-Mail ",
+      "  2  list InterNet JunkMail ",
+      "  3  list Moderated NewsGroups ",
+      "4  list Open NewsGroups\n",
+      "5  list FTSC Echos\n",
+      "A  list all conferences\n",
+      "D  dump conferences 1 to <start>, numbered\n",
+      "\"Unknown request!\"",
+      // numbers
+      "decimal (-5, +7) or hexadecimal after $ ($1F is 31), taken modulo\n65536",
+      "40000 is -25536",
+      // the files, only read
+      "<path>/cnames.@@@ and <path>/cnames.ADD",
+      "They are only read",
+      // exit statuses
+      "\n  0    the command ran",
+      "\n  1    fewer than five arguments, or <start> above <stop> in a listing\n",
+      "\n  255  interrupted by Ctrl-C\n",
+      "\n  3, 4, 5, 101, 150, 162\n",
+      "SIGTERM, SIGHUP or SIGQUIT",
+      // TERM and the locale
+      "TERM is set, not empty\nand not dumb",
+      "UTF-8 one gives the full glyphs, CP437 the raw bytes",
+      "another 8-bit codeset the nearest through iconv, and C or POSIX DEC line\ndrawing and "
+      "ASCII",
+      // the manual page
+      "\nFull documentation: man kvr_dmp\n",
+  };
+  for (const char* text : needed) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(help.find(text), std::string::npos);
+  }
+}
+
+TEST(VersionText, GivesTheVersionThenCopyrightAndLicence) {
+  const std::vector<std::string> lines = Lines(VersionText());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "kvr_dmp 1.0.0");
+  EXPECT_EQ(lines[0], "kvr_dmp " KVR_VERSION);
+  EXPECT_EQ(lines[1], "Copyright (C) 2026 the kvr_dmp authors.");
+  EXPECT_EQ(lines[2].substr(0, 12), "License MIT:");
+  for (const std::string& line : lines)
+    EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(AnswerInfoRequest, GoesToStandardOutputWithStatusZero) {
   struct Case {
     const char* flag;
-    std::string out;
-  } const cases[] = {
-      {"--help", Usage()}, {"-h", Usage()}, {"--version", "kvr_dmp " KVR_VERSION "\n"}};
+    std::string_view out;
+  } const cases[] = {{"--help", HelpText()}, {"-h", HelpText()}, {"--version", VersionText()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
     const auto run = RunHeadless({c.flag});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(AnswerInfoRequest, AnAnswerThatCannotBeWrittenIsAWriteErrorWithStatusOne) {
+  struct Case {
+    const char* flag;
+    StandardDescriptor out;
+    const char* err;
+  } const cases[] = {
+      {"--help", StandardDescriptor::kFull, "kvr_dmp: write error: No space left on device\n"},
+      {"--version", StandardDescriptor::kFull, "kvr_dmp: write error: No space left on device\n"},
+      {"--version", StandardDescriptor::kClosed, "kvr_dmp: write error: Bad file descriptor\n"},
+      {"--help", StandardDescriptor::kClosed, "kvr_dmp: write error: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.flag << " " << static_cast<int>(c.out));
+    DescriptorOptions options;
+    options.out = c.out;
+    const auto run = RunWithDescriptors({c.flag}, options);
+    EXPECT_EQ(run.exit_status, kExitAnswerNotWritten);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, c.err);
   }
 }
 
