@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "console/terminal_link.h"
 
 namespace kvr {
 
@@ -23,17 +24,17 @@ void ConsoleStart();
 // A console of cols x rows in memory only, for tests; sink, when given, receives every drawing
 // as the terminal would. Gathering is off until ConsoleSetGathering turns it on. Sets the
 // before-wait hook as ConsoleStart does.
-using DrawSink = void (*)(const uint8_t* bytes, size_t count);
+using DrawSink = LinkSink;
 void ConsoleStartInMemory(int cols, int rows, DrawSink sink);
 
 // The longest a change may be held before it is sent: no person can tell it from at once.
-inline constexpr int64_t kMaxHoldNanoseconds = 16000000;
+inline constexpr int64_t kMaxHoldNanoseconds = kLinkMaxHoldNanoseconds;
 
 // With gathering on (the default on a terminal), the changes of several calls are sent together
 // as one difference, once the oldest of them has been held kMaxHoldNanoseconds, judged at every
 // console call by clock (nanoseconds, monotonic); ConsoleFlush and the program's end send the
 // rest. Off, every call is sent before it returns.
-using ConsoleClock = int64_t (*)();
+using ConsoleClock = LinkClock;
 void ConsoleSetGathering(bool on, ConsoleClock clock);
 
 // Sends whatever is held and waits until the terminal has taken it, so it shows the cells now;

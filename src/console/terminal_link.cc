@@ -1,0 +1,209 @@
+// The terminal link's transitions. The rules: the terminal is never waited for except at a flush
+// or the end, and then not past 3 s of no progress, a break or an ending signal; a drawing is made
+// only once the terminal has taken all of the last one and its queue is empty, so no sequence is
+// ever cut by a later one; changes gather meanwhile and go as one difference; a stop, a resume or
+// a resize leaves the terminal showing what the link does not know, so the next drawing is whole;
+// after the give-back nothing more is drawn.
+#include "console/terminal_link.h"
+
+#include <cstdint>
+
+#include "console/terminal.h"
+#include "runtime/monotonic_clock.h"
+#include "runtime/signals.h"
+
+namespace kvr {
+namespace {
+
+// A terminal that took nothing is asked again after this long, not at every call.
+constexpr int64_t kRetryNanoseconds = 2000000;
+// The end waits for a terminal that takes its bytes however slowly, but gives up on one that takes
+// nothing for this long.
+constexpr int64_t kGiveUpNanoseconds = 3000000000;
+constexpr int kWaitSliceMilliseconds = 50;
+
+// Colours back to the terminal's own.
+constexpr uint8_t kColourReset[] = "\x1b[0m";
+// The same after a signal or a give-up that may have cut a sequence short (CAN ends it) or come
+// while a scroll region was set (reset without moving the cursor).
+constexpr uint8_t kSignalGiveBack[] =
+    "\x18\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m";
+
+// What the screen held for the next drawing is spent.
+void Drawn(Screen& s) {
+  s.scroll = {};
+  s.bells = 0;
+}
+
+// A terminal that has gone away leaves a link to none: writes still never fail.
+void Forget(TerminalLink& link, Screen& s) {
+  link.tty = -1;
+  link.unsent_count = 0;
+  s.keep_cells = link.sink != nullptr;
+}
+
+// Hands the terminal what is left of the last drawing. Returns whether all of it is taken.
+bool SendUnsent(TerminalLink& link, Screen& s) {
+  if (link.unsent_count == 0 || link.tty < 0) return true;
+  const long taken = TerminalSendSome(link.tty, link.unsent, link.unsent_count);
+  if (taken == kTerminalGone) {
+    Forget(link, s);
+    return true;
+  }
+  link.unsent += taken;
+  link.unsent_count -= static_cast<size_t>(taken);
+  return link.unsent_count == 0;
+}
+
+void Redraw(TerminalLink& link) {
+  int cols = link.shown.cols;
+  int rows = link.shown.rows;
+  if (link.tty >= 0) TerminalSize(link.tty, &cols, &rows);
+  ShownInit(link.shown, cols, rows);
+  LinkHold(link);
+}
+
+// Sends bytes in place of anything unsent, and waits for the terminal to take them.
+void SendGiveBack(TerminalLink& link, Screen& s, const uint8_t* bytes, size_t count) {
+  link.holding = false;  // what was not drawn by now never is
+  link.unsent = bytes;
+  link.unsent_count = count;
+  LinkSendAndWait(link, s);
+}
+
+}  // namespace
+
+void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int shown_cols,
+               int shown_rows) {
+  link.tty = tty;
+  link.sink = sink;
+  link.gathering = gathering;
+  link.clock = MonotonicNanoseconds;
+  ShownInit(link.shown, shown_cols, shown_rows);
+  link.holding = false;
+  link.held_since = 0;
+  link.next_try = 0;
+  link.unsent = link.drawing;
+  link.unsent_count = 0;
+  link.given_back = false;
+}
+
+bool LinkShows(const TerminalLink& link) {
+  return link.tty >= 0 || link.sink != nullptr;
+}
+
+void LinkHold(TerminalLink& link) {
+  if (link.holding) return;
+  link.holding = true;
+  link.held_since = link.clock();
+}
+
+void LinkResume(TerminalLink& link) {
+  if (link.tty >= 0) TerminalQuiet(link.tty);
+  link.unsent_count = 0;  // the stop's give-back ended whatever sequence was cut
+  Redraw(link);
+}
+
+void LinkResize(TerminalLink& link) {
+  Redraw(link);
+}
+
+bool LinkSend(TerminalLink& link, Screen& s) {
+  if (!LinkShows(link)) {
+    Drawn(s);
+    link.holding = false;
+    return true;
+  }
+  // A terminal still busy with what it was sent is left alone; the changes go on gathering.
+  if (!SendUnsent(link, s) || (link.tty >= 0 && TerminalQueued(link.tty) > 0)) return false;
+  if (!link.holding) return true;
+  const size_t n = DrawChanges(s, link.shown, link.drawing);
+  if (link.sink != nullptr) link.sink(link.drawing, n);
+  Drawn(s);
+  link.holding = false;
+  if (link.tty < 0) return true;
+  link.unsent = link.drawing;
+  link.unsent_count = n;
+  return SendUnsent(link, s);
+}
+
+void LinkSendOrRetryLater(TerminalLink& link, Screen& s) {
+  if (!LinkSend(link, s)) link.next_try = link.clock() + kRetryNanoseconds;
+}
+
+void LinkSendAndWait(TerminalLink& link, Screen& s) {
+  const bool break_before = BreakPending();
+  const bool ending_before = PendingEndingSignal() != 0;
+  int64_t last_progress = MonotonicNanoseconds();
+  size_t unsent_before = SIZE_MAX;
+  int queued_before = 0;
+  while (!LinkSend(link, s)) {
+    if (link.tty < 0 || (BreakPending() && !break_before)) return;
+    if (PendingEndingSignal() != 0 && !ending_before) return;
+    const int queued = link.unsent_count > 0 ? 0 : TerminalQueued(link.tty);
+    const int64_t now = MonotonicNanoseconds();
+    if (link.unsent_count < unsent_before || (queued > 0 && queued < queued_before)) {
+      last_progress = now;
+    } else if (now - last_progress >= kGiveUpNanoseconds) {
+      return;
+    }
+    unsent_before = link.unsent_count;
+    queued_before = queued;
+    if (link.unsent_count > 0) {
+      TerminalWaitWritable(link.tty, kWaitSliceMilliseconds);
+    } else {
+      TerminalWaitDrained(link.tty, kWaitSliceMilliseconds);
+    }
+  }
+}
+
+void LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
+  if (!LinkShows(link)) {
+    Drawn(s);
+    return;
+  }
+  LinkHold(link);
+  if (!link.gathering) {
+    LinkSendAndWait(link, s);
+    return;
+  }
+  if (at_once) {
+    LinkSendOrRetryLater(link, s);
+    return;
+  }
+  const int64_t now = link.clock();
+  if (now - link.held_since >= kLinkMaxHoldNanoseconds && now >= link.next_try) {
+    LinkSendOrRetryLater(link, s);
+  }
+}
+
+void LinkGiveBack(TerminalLink& link, Screen& s) {
+  link.given_back = true;
+  if (link.tty < 0) return;
+  // A drawing given up on may have been cut inside a sequence.
+  if (link.unsent_count > 0) {
+    SendGiveBack(link, s, kSignalGiveBack, sizeof(kSignalGiveBack) - 1);
+  } else {
+    SendGiveBack(link, s, kColourReset, sizeof(kColourReset) - 1);
+  }
+  TerminalRestoreModes(link.tty);
+}
+
+void LinkGiveBackFromSignal(const TerminalLink& link) {
+  if (link.tty < 0) return;
+  const uint8_t* bytes = kSignalGiveBack;
+  size_t count = sizeof(kSignalGiveBack) - 1;
+  // A terminal that takes nothing gets a short while, the handler no more.
+  for (int tries = 0; count > 0 && tries < 10; ++tries) {
+    const long taken = TerminalSendSome(link.tty, bytes, count);
+    if (taken < 0) break;
+    bytes += taken;
+    count -= static_cast<size_t>(taken);
+    if (count > 0) TerminalWaitWritable(link.tty, kWaitSliceMilliseconds);
+  }
+  TerminalRestoreModes(link.tty);
+}
+
+}  // namespace kvr

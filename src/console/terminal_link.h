@@ -1,0 +1,79 @@
+// The console's link to its terminal: what the terminal shows and what it has yet to take, and
+// the transitions that move them (send, gather, stall, give up, stop, resume, resize, give back).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/screen.h"
+#include "console/terminal_draw.h"
+
+namespace kvr {
+
+// Receives every drawing as the terminal would (tests); a clock in monotonic nanoseconds.
+using LinkSink = void (*)(const uint8_t* bytes, size_t count);
+using LinkClock = int64_t (*)();
+
+// The longest a change may be held before it is sent: no person can tell it from at once.
+inline constexpr int64_t kLinkMaxHoldNanoseconds = 16000000;
+
+struct TerminalLink {
+  int tty;             // the terminal's descriptor; -1 with none, or once it has gone away
+  LinkSink sink;       // also receives every drawing; null outside tests
+  bool gathering;      // changes of several calls are sent together, held up to the longest hold
+  LinkClock clock;     // judges the hold and the stall's retry
+  Shown shown;         // what the terminal shows, as far as the drawing knows it
+  bool holding;        // the screen has changes the terminal has not been sent
+  int64_t held_since;  // when the oldest of them was made
+  int64_t next_try;    // stalled: a terminal that took not all is not asked again before this
+  // The part of the last drawing the terminal has not taken yet; it goes before anything else, so
+  // no sequence is ever left cut.
+  const uint8_t* unsent;
+  size_t unsent_count;
+  bool given_back;                 // the end gave the terminal back: nothing more is drawn
+  uint8_t drawing[kMaxDrawBytes];  // the last drawing
+};
+
+// A link to tty (-1: none) and sink, gathering or not, to a terminal of shown_cols x shown_rows
+// whose content is not known; nothing held, nothing unsent, the clock monotonic.
+void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int shown_cols,
+               int shown_rows);
+
+// Whether anything can ever show the screen's cells (a terminal or a sink).
+bool LinkShows(const TerminalLink& link);
+
+// Gather: the screen has changed; the hold starts now unless it is already running.
+void LinkHold(TerminalLink& link);
+
+// Resume after a stop: echo off again, the stop's give-back ended any cut sequence, and the whole
+// screen is drawn anew at the terminal's size now.
+void LinkResume(TerminalLink& link);
+
+// Resize: the whole screen is drawn anew at the terminal's size now.
+void LinkResize(TerminalLink& link);
+
+// Send: brings the terminal toward s without waiting, the rest of the last drawing first; once the
+// terminal has taken all of it, the difference between s and what it shows. Returns whether the
+// terminal has been handed everything. A terminal gone away leaves a link to none.
+bool LinkSend(TerminalLink& link, Screen& s);
+
+// Stall: LinkSend, and when the terminal has not taken everything, ask again a little later.
+void LinkSendOrRetryLater(TerminalLink& link, Screen& s);
+
+// LinkSend and wait until the terminal has taken everything, however slowly; give up on one that
+// takes nothing for 3 seconds, or past a keyboard break or an ending signal that arrives meanwhile.
+void LinkSendAndWait(TerminalLink& link, Screen& s);
+
+// After a console call changed s: sent at once (without gathering, or when at_once), or held while
+// the oldest held change is young enough.
+void LinkDraw(TerminalLink& link, Screen& s, bool at_once);
+
+// Give back at the program's end: everything sent and waited for, the terminal's own colours (and
+// no cut sequence after a give-up), its modes put back. Nothing is drawn after it.
+void LinkGiveBack(TerminalLink& link, Screen& s);
+
+// Stop, or an end from a signal handler: ends any cut sequence, colours and scroll region reset,
+// a short bounded try only, modes put back. Safe in a signal handler.
+void LinkGiveBackFromSignal(const TerminalLink& link);
+
+}  // namespace kvr
