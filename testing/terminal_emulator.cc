@@ -168,6 +168,10 @@ void TerminalEmulator::Feed(std::string_view input) {
     if (b == 0x1b) {
       if (i + 1 >= bytes.size()) break;
       const char kind = bytes[i + 1];
+      if (kind == 0x18) {  // CAN abandons the sequence
+        i += 2;
+        continue;
+      }
       if (kind == '7' || kind == '8') {
         if (kind == '7') {
           saved_x = x;
@@ -189,6 +193,10 @@ void TerminalEmulator::Feed(std::string_view input) {
              (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';'))
         ++j;
       if (j >= bytes.size()) break;
+      if (bytes[j] == 0x18) {
+        i = j + 1;
+        continue;
+      }
       Csi(std::string_view(bytes).substr(i + 2, j - i - 2), bytes[j]);
       i = j + 1;
       continue;

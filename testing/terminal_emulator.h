@@ -15,7 +15,8 @@ namespace kvr::testing {
 struct TerminalEmulator {
   TerminalEmulator(int cols, int rows);
 
-  // Acts on bytes: UTF-8 glyphs (mapped back to CP437), CR, LF, BS, BEL, CAN, ESC 7/8 and the
+  // Acts on bytes: UTF-8 glyphs (mapped back to CP437), CR, LF, BS, BEL, CAN (also abandoning a
+  // sequence it cuts), ESC 7/8 and the
   // CSI sequences H, m, K, J, r and S. Anything else is recorded in unknown.
   void Feed(std::string_view bytes);
 

@@ -159,7 +159,7 @@ void ScreenWrite(Screen& s, std::string_view bytes) {
         if (s.x > s.left) --s.x;
         break;
       default:
-        ++s.bells;
+        if (s.bells < kMaxBellsPerDrawing) ++s.bells;
     }
   }
 }

@@ -10,6 +10,10 @@ namespace kvr {
 
 inline constexpr int kMaxScreenSide = 255;  // columns and rows are bytes
 
+// The most bells one drawing sounds: more at once are heard as one long ring anyway, and a line
+// of nothing but bells must not make a drawing longer than the screen.
+inline constexpr int kMaxBellsPerDrawing = 3;
+
 // One screen position: a CP437 character and an attribute (foreground bits 0-3, background bits
 // 4-6, blink bit 7).
 struct Cell {
@@ -34,7 +38,7 @@ struct Screen {
   int x, y;                      // the cursor, screen coordinates, 1-based; always in the window
   uint8_t attr;                  // CurrentAttr
   PendingScroll scroll;
-  int bells;        // BEL bytes not yet sounded
+  int bells;        // BEL bytes not yet sounded, at most kMaxBellsPerDrawing
   bool keep_cells;  // false when nothing can ever show them: only window, cursor and colours kept
   Cell cells[kMaxScreenSide * kMaxScreenSide];  // row-major, cols cells a row
 };
@@ -76,8 +80,8 @@ void ScreenSetTextColor(Screen& s, uint8_t c);
 void ScreenSetTextBackground(Screen& s, uint8_t c);
 
 // Writes bytes at the cursor: CR to the left column, LF a row down (scrolling on the bottom row),
-// BS a column left unless at the left column, BEL counted in bells; every other byte shown in
-// CurrentAttr, the cursor wrapping after the window's last column.
+// BS a column left unless at the left column, BEL counted in bells (up to kMaxBellsPerDrawing);
+// every other byte shown in CurrentAttr, the cursor wrapping after the window's last column.
 void ScreenWrite(Screen& s, std::string_view bytes);
 
 // Copies count bytes of character/attribute pairs to the screen from row 1, column 1, 80 cells a

@@ -146,5 +146,12 @@ TEST(ScreenPutCells, CopiesEightyCellsARowAndClipsAtTheEdges) {
   EXPECT_EQ(g_s.attr, 0x07);
 }
 
+TEST(ScreenWrite, BellsAreHeldUpToAFewPerDrawing) {
+  ScreenInit(g_s, 80, 25, 0x07);
+  ScreenWrite(g_s, std::string(61, '\a'));
+  EXPECT_EQ(g_s.bells, kMaxBellsPerDrawing);
+  EXPECT_EQ(g_s.x, 1);
+}
+
 }  // namespace
 }  // namespace kvr

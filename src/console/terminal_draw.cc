@@ -20,13 +20,22 @@ uint8_t Background(uint8_t attr) {
   return attr & 0x70;
 }
 
+// Never writes at or past end: a drawing that would outgrow its buffer is cut there (full).
 struct Out {
   uint8_t* p;
+  uint8_t* end;
+  bool full = false;
 
-  void Byte(uint8_t b) { *p++ = b; }
+  void Byte(uint8_t b) {
+    if (p == end) {
+      full = true;
+      return;
+    }
+    *p++ = b;
+  }
   void Text(const char* t) {
     while (*t != '\0')
-      *p++ = static_cast<uint8_t>(*t++);
+      Byte(static_cast<uint8_t>(*t++));
   }
   void Number(int n) {
     char digits[12];
@@ -36,18 +45,19 @@ struct Out {
       n /= 10;
     } while (n > 0);
     while (len > 0)
-      *p++ = static_cast<uint8_t>(digits[--len]);
+      Byte(static_cast<uint8_t>(digits[--len]));
   }
 };
 
 class Drawer {
  public:
-  Drawer(const Screen& s, Shown& shown, uint8_t* out)
+  // The last byte of room is kept for the CAN that ends a cut drawing.
+  Drawer(const Screen& s, Shown& shown, uint8_t* out, size_t room)
       : s_(s),
         sh_(shown),
         width_(std::min(s.cols, shown.cols)),
         height_(std::min(s.rows, shown.rows)),
-        out_{out} {}
+        out_{out, out + room - 1} {}
 
   size_t Run();
 
@@ -210,8 +220,14 @@ size_t Drawer::Run() {
     Row(y);
   Below();
   MoveTo(std::min(s_.x, sh_.cols), std::min(s_.y, sh_.rows));
-  for (int i = 0; i < s_.bells; ++i)
+  for (int i = 0; i < std::min(s_.bells, kMaxBellsPerDrawing); ++i)
     out_.Byte('\a');
+  if (out_.full) {
+    // Cut where it ran out of room, maybe inside a sequence: CAN ends that, and the terminal
+    // then shows what is not known, so the next drawing is whole.
+    *out_.p++ = 0x18;
+    ShownInit(sh_, sh_.cols, sh_.rows);
+  }
   return static_cast<size_t>(out_.p - start_);
 }
 
@@ -242,8 +258,8 @@ bool SameLook(Cell a, Cell b) {
   return a.ch == b.ch && a.attr == b.attr;
 }
 
-size_t DrawChanges(const Screen& s, Shown& shown, uint8_t* out) {
-  return Drawer(s, shown, out).Run();
+size_t DrawChanges(const Screen& s, Shown& shown, uint8_t* out, size_t room) {
+  return Drawer(s, shown, out, room).Run();
 }
 
 }  // namespace kvr

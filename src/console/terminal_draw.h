@@ -41,12 +41,14 @@ void ShownInit(Shown& shown, int cols, int rows);
 // space) on the same background.
 bool SameLook(Cell a, Cell b);
 
-// Writes into out (room for kMaxDrawBytes) the bytes that make the terminal show s's cells, clipped
-// to its size, with its cursor at s's cursor (clipped likewise), sounding s.bells bells and sending
-// s.scroll as a terminal scroll where it fits the terminal; no scroll region is left set. Updates
-// shown to what the terminal then shows. Returns the count of bytes. s.scroll and s.bells are left
-// for the caller to clear.
-size_t DrawChanges(const Screen& s, Shown& shown, uint8_t* out);
+// Writes into out (room bytes, at least 1) the bytes that make the terminal show s's cells, clipped
+// to its size, with its cursor at s's cursor (clipped likewise), sounding s.bells bells (at most
+// kMaxBellsPerDrawing) and sending s.scroll as a terminal scroll where it fits the terminal; no
+// scroll region is left set. Updates shown to what the terminal then shows. Returns the count of
+// bytes, never above room: any screen fits kMaxDrawBytes; a drawing that does not fit a smaller
+// room is cut, ends in CAN and leaves shown not known. s.scroll and s.bells are left for the
+// caller to clear.
+size_t DrawChanges(const Screen& s, Shown& shown, uint8_t* out, size_t room = kMaxDrawBytes);
 
 // The SGR parameters of a DOS attribute: foreground, background and blink.
 int ForegroundSgr(uint8_t attr);

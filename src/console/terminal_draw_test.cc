@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "testing/terminal_emulator.h"
 
@@ -177,6 +179,57 @@ TEST(DrawChanges, AScrollRegionTheTerminalCannotHoldIsRepainted) {
   const std::string bytes = DrawOnto(g_screen, *t);
   EXPECT_EQ(bytes.find('S'), std::string::npos);
   EXPECT_EQ(CompareClipped(*t, g_screen), "");
+}
+
+// A drawing can never outgrow its buffer: neither with more bells held than the buffer has
+// bytes, nor for the costliest screen there is (the largest, every cell a glyph of three bytes
+// in colours unlike its neighbour's, on a terminal whose content is not known).
+TEST(DrawChanges, NoDrawingOutgrowsTheBufferAndOnlyAFewBellsSound) {
+  struct Case {
+    const char* what;
+    int side;
+    int bells;
+  } const cases[] = {
+      {"more bells than the buffer holds", 80, static_cast<int>(kMaxDrawBytes) + 1},
+      {"the costliest screen and bells", kMaxScreenSide, static_cast<int>(kMaxDrawBytes) + 1},
+  };
+  // Room beyond the buffer's size, so that a drawing too long shows as a count, not as damage.
+  std::vector<uint8_t> out(2 * kMaxDrawBytes + 16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto s = std::make_unique<Screen>();
+    auto shown = std::make_unique<Shown>();
+    ScreenInit(*s, c.side, c.side, 0x07);
+    for (int i = 0; i < c.side * c.side; ++i)
+      s->cells[i] = {static_cast<uint8_t>(0xB0 + i % 3), static_cast<uint8_t>(i % 2 ? 0x8F : 0x70)};
+    s->bells = c.bells;
+    ShownInit(*shown, c.side, c.side);
+    const size_t n = DrawChanges(*s, *shown, out.data());
+    EXPECT_LE(n, kMaxDrawBytes);
+    const auto bells = std::count(out.begin(), out.begin() + static_cast<long>(n), '\a');
+    EXPECT_GE(bells, 1);
+    EXPECT_LE(bells, kMaxBellsPerDrawing);
+  }
+}
+
+TEST(DrawChanges, ADrawingCutForWantOfRoomEndsItsSequenceAndTheNextIsWhole) {
+  for (const size_t room : {1, 2, 7, 100, 1000}) {
+    SCOPED_TRACE(room);
+    auto s = std::make_unique<Screen>();
+    ScreenInit(*s, 80, 25, 0x07);
+    for (int i = 0; i < 80 * 25; ++i)
+      s->cells[i] = {static_cast<uint8_t>('A' + i % 26), static_cast<uint8_t>(1 + i % 15)};
+    ShownInit(g_shown, 80, 25);
+    auto t = std::make_unique<TerminalEmulator>(80, 25);
+    for (Cell& cell : t->cells)
+      cell = {'#', 0x5A};
+    const size_t n = DrawChanges(*s, g_shown, g_out, room);
+    ASSERT_LE(n, room);
+    EXPECT_EQ(g_out[n - 1], 0x18);
+    t->Feed(std::string(reinterpret_cast<char*>(g_out), n));
+    DrawOnto(*s, *t);
+    EXPECT_EQ(CompareClipped(*t, *s), "");
+  }
 }
 
 }  // namespace
