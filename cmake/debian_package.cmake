@@ -1,5 +1,17 @@
 # Run by CPack before it builds the Debian package, after compress_man_pages.cmake, on the files
 # as installed for the package.
+
+# Every time stamp in the package (the archive members, the files' times) is the latest changelog
+# entry's date, as dpkg-buildpackage sets it, so the same sources always give the same bytes. A
+# SOURCE_DATE_EPOCH already set is kept, as dpkg-buildpackage keeps it.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND dpkg-parsechangelog -l "${CPACK_KVR_DEBIAN_CHANGELOG}" -S Timestamp
+                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed OR NOT epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "could not read the date of ${CPACK_KVR_DEBIAN_CHANGELOG}")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+endif()
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 
 # The programs lose the compiler's version note as well as their symbols, as Debian strips them.
