@@ -12,7 +12,6 @@
 #include "cnames/record_format.h"
 #include "runtime/arguments.h"
 #include "runtime/end_notes.h"
-#include "runtime/signals.h"
 
 namespace kvr {
 
@@ -44,9 +43,12 @@ bool g_kind_checked[2];
 
 // Opens one CNAMES file; one that cannot be opened, or is not a regular file, leaves a note for
 // the program end to name it and say why, so an empty listing has a reason.
-FileHandle OpenNoted(const CnamesPath& path, int which) {
+FileHandle OpenNoted(const CnamesPath& path, int which, bool* interrupted) {
   const FileHandle handle = FileOpen(path.View(), kOpenReadDenyNone);
-  if (handle == kNoHandle && path.length == 0) {
+  if (handle == kNoHandle && path.length != 0 && LastOpenOutcome().host_error == EINTR) {
+    // Not a reason to name: the run is ending.
+    *interrupted = true;
+  } else if (handle == kNoHandle && path.length == 0) {
     // Too long to hand to the host: named by its directory, as far as a note holds.
     NoteOnce(path.directory, ENAMETOOLONG);
   } else if (handle == kNoHandle) {
@@ -61,14 +63,13 @@ FileHandle OpenNoted(const CnamesPath& path, int which) {
 
 }  // namespace
 
-void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) {
-  // Every conference before this one is on the screen and in the output file alike.
-  ActOnPendingEnd();
+IoStatus FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) {
   const std::string_view directory = ArgumentText(1);
+  bool interrupted = false;
   const CnamesPath name_path(directory, kNameFileSuffix);
-  const FileHandle name_file = OpenNoted(name_path, 0);
+  const FileHandle name_file = OpenNoted(name_path, 0, &interrupted);
   const CnamesPath add_path(directory, kAddFileSuffix);
-  const FileHandle add_file = OpenNoted(add_path, 1);
+  const FileHandle add_file = interrupted ? kNoHandle : OpenNoted(add_path, 1, &interrupted);
 
   uint8_t header[kNameHeaderSize] = {0, 0};
   const bool header_read = FileRead(name_file, header, kNameHeaderSize) == kNameHeaderSize;
@@ -79,7 +80,7 @@ void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) 
   const uint16_t name_wanted =
       static_cast<uint16_t>(std::min<size_t>(record_size, kNameRecordCapacity));
 
-  bool complete = header_read && name_position >= 0 && add_position >= 0;
+  bool complete = !interrupted && header_read && name_position >= 0 && add_position >= 0;
   if (complete) {
     FileSeek(name_file, kSeekFromStart, name_position);
     complete = FileRead(name_file, name_record, name_wanted) == name_wanted;
@@ -96,6 +97,7 @@ void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) 
     std::memset(name_record, 0, kNameRecordCapacity);
     std::memset(add_record, 0, kAddRecordSize);
   }
+  return interrupted ? IoStatus::kInterrupted : IoStatus::kDone;
 }
 
 bool CnamesDirectoryIdentity(FileIdentity* identity) {

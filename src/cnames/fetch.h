@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/host_facts.h"
+#include "runtime/run_result.h"
 
 namespace kvr {
 
@@ -22,9 +23,9 @@ inline ConferenceNo ToConferenceNo(int32_t value) {
 // are all NUL afterwards unless both records were read in full: a missing file, a short header,
 // a negative n, a number past the end or a record cut short all give an empty conference. A file
 // that cannot be opened, or is not a regular file, is named once per run in a note the program
-// end writes (end_notes.h). A pending ending signal is acted on first (ActOnPendingEnd): the
-// conferences before are complete on the screen and in the output file then.
-void FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record);
+// end writes (end_notes.h). kInterrupted (buffers all NUL, nothing noted) when a break or an
+// ending signal ended the wait of an open (a lease being given up); else kDone.
+IoStatus FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record);
 
 // Writes into identities the files the fetch would open now, by the same lookup; returns how
 // many exist (0 to 2). The output file must never be one of them.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,7 +13,9 @@
 #include "runtime/arguments.h"
 #include "runtime/end_notes.h"
 #include "runtime/signals.h"
+#include "testing/background_run.h"
 #include "testing/cnames_fixture.h"
+#include "testing/lease_holder.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -228,16 +231,36 @@ TEST(FetchConferenceDeathTest, NamesEachFileThatCannotBeOpenedOnceWithTheFirstRe
               ::testing::ExitedWithCode(0), "^$");
 }
 
-// Fetches one conference with an ending signal pending: it is acted on before the files are read.
-[[noreturn]] void FetchWithAnEndingSignalPending() {
+// A holder that keeps its write lease on the name file: the fetch's open waits until the signal
+// the watcher sends. 7 when the fetch then gives kInterrupted, an empty conference and no note.
+int FetchAgainstAHolderThatKeepsItsLease(const std::string& directory, int sig) {
+  kvr::testing::LeaseHolder holder(directory + "/cnames.@@@", F_WRLCK, false);
+  if (!holder.Taken()) return 7;
+  static std::string dir_text = directory;
+  static char prog[] = "kvr_dmp";
+  static char* argv[] = {prog, dir_text.data(), nullptr};
+  SetProgramArguments(2, argv);
   InstallSignalHandling();
-  raise(SIGTERM);
-  FetchConference(0, NameRecord, AddRecord);
-  _exit(3);
+  kvr::testing::SignalWhenInCall(getpid(), SYS_openat, sig);
+  if (FetchConference(1, NameRecord, AddRecord) != IoStatus::kInterrupted) return 3;
+  for (uint8_t byte : AddRecord) {
+    if (byte != 0) return 4;
+  }
+  return EndNoteCount() == 0 ? 7 : 5;
 }
 
-TEST(FetchConferenceDeathTest, AnEndingSignalIsActedOnBeforeTheNextConference) {
-  EXPECT_EXIT(FetchWithAnEndingSignalPending(), ::testing::KilledBySignal(SIGTERM), "");
+TEST(FetchConferenceDeathTest, ABreakOrAnEndingSignalEndsTheWaitOfAnOpen) {
+  TempDir dir;
+  WriteCnames(dir.path, kThree);
+  {
+    const kvr::testing::LeaseHolder probe(dir.Path("cnames.@@@"), F_WRLCK);
+    if (!probe.Taken()) GTEST_SKIP() << "this host grants no leases";
+  }
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    EXPECT_EXIT(_exit(FetchAgainstAHolderThatKeepsItsLease(dir.path, sig)),
+                ::testing::ExitedWithCode(7), "");
+  }
 }
 
 TEST(ToConferenceNo, KeepsTheLow16Bits) {

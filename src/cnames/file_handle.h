@@ -15,12 +15,12 @@ inline constexpr uint8_t kSeekFromStart = 0;
 
 // Opens the existing file name for reading; never creates, truncates or locks it. It waits only
 // as a plain read-only open does while another process gives up a lease on the file (at most the
-// host's lease-break time; BeforeWait runs first, and a signal meanwhile is acted on at once); a
-// pipe, socket or device in its place opens at once and a pipe yields nothing. Backslashes in name
-// stand for '/'. When the exact name does not exist, its last component is tried in upper case,
-// then in lower case. Returns kNoHandle when every try fails, and for an empty name. Only
-// read-only modes are supported; mode is otherwise the DOS open mode, whose sharing bits have no
-// meaning here.
+// host's lease-break time; the terminal is fed first, and a break or an ending signal meanwhile
+// ends the wait at once: kNoHandle, with EINTR in LastOpenOutcome); a pipe, socket or device in its
+// place opens at once and a pipe yields nothing. Backslashes in name stand for '/'. When the exact
+// name does not exist, its last component is tried in upper case, then in lower case. Returns
+// kNoHandle when every try fails, and for an empty name. Only read-only modes are supported; mode
+// is otherwise the DOS open mode, whose sharing bits have no meaning here.
 FileHandle FileOpen(std::string_view name, uint8_t mode);
 
 // Why the last FileOpen gave kNoHandle: host_error is the errno of the try that ended the lookup

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "cnames/file_handle.h"
-#include "runtime/before_wait.h"
 #include "runtime/signals.h"
+#include "runtime/wait_feed.h"
 
 namespace kvr {
 namespace {
@@ -81,10 +81,15 @@ int OpenThroughLease(const char* path) {
   }
   char self[32];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", pinned);
-  BeforeWait();
+  // The open waits in the call itself: the screen goes first.
+  FeedTerminal();
   int fd;
   do {
-    ActOnSignalsAtWait();
+    if (EndRequested()) {
+      fd = -1;
+      errno = EINTR;
+      break;
+    }
     fd = open(self, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     // Without /proc the name itself is opened, found a regular file a moment ago.
     if (fd < 0 && errno == ENOENT) fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "cnames/file_handle.h"
-#include "runtime/before_wait.h"
 #include "runtime/signals.h"
+#include "runtime/wait_feed.h"
 #include "testing/background_run.h"
 #include "testing/lease_holder.h"
 #include "testing/temp_dir.h"
@@ -107,9 +107,10 @@ TEST(FileIdentify, FollowsTheSameLookup) {
   EXPECT_FALSE(FileIdentify(dir.path + "\\cnames.ADD", &by_lookup));
 }
 
-int g_before_wait_calls = 0;
-void CountBeforeWait() {
-  ++g_before_wait_calls;
+int g_feeds = 0;
+int CountFeeds() {
+  ++g_feeds;
+  return kFeedDone;
 }
 
 std::string ReadAll(FileHandle h) {
@@ -123,15 +124,15 @@ TEST(FileOpen, WaitsWhileAWriteLeaseIsGivenUpThenReads) {
   WriteFile(dir.Path("cnames.@@@"), "conference data");
   kvr::testing::LeaseHolder holder(dir.Path("cnames.@@@"), F_WRLCK);
   if (!holder.Taken()) GTEST_SKIP() << "this host grants no leases";
-  g_before_wait_calls = 0;
-  SetBeforeWait(CountBeforeWait);
+  g_feeds = 0;
+  SetTerminalFeeder(CountFeeds);
   const FileHandle h = FileOpen(dir.path + "\\cnames.@@@", kOpenReadDenyNone);
-  SetBeforeWait(nullptr);
+  SetTerminalFeeder(nullptr);
   ASSERT_GE(h, 0);
   EXPECT_EQ(ReadAll(h), "conference data");
   FileClose(h);
   EXPECT_TRUE(holder.GaveUp(10)) << "the open never broke the lease";
-  EXPECT_EQ(g_before_wait_calls, 1);
+  EXPECT_EQ(g_feeds, 1);
 }
 
 TEST(FileOpen, AReadLeaseNeitherWaitsNorIsBroken) {
@@ -139,25 +140,26 @@ TEST(FileOpen, AReadLeaseNeitherWaitsNorIsBroken) {
   WriteFile(dir.Path("f"), "shared");
   kvr::testing::LeaseHolder holder(dir.Path("f"), F_RDLCK);
   if (!holder.Taken()) GTEST_SKIP() << "this host grants no leases";
-  g_before_wait_calls = 0;
-  SetBeforeWait(CountBeforeWait);
+  g_feeds = 0;
+  SetTerminalFeeder(CountFeeds);
   const FileHandle h = FileOpen(dir.Path("f"), kOpenReadDenyNone);
-  SetBeforeWait(nullptr);
+  SetTerminalFeeder(nullptr);
   ASSERT_GE(h, 0);
   EXPECT_EQ(ReadAll(h), "shared");
   FileClose(h);
-  EXPECT_EQ(g_before_wait_calls, 0);
+  EXPECT_EQ(g_feeds, 0);
   EXPECT_FALSE(holder.GaveUp(0.2));
 }
 
 // A holder that keeps its lease: the open waits until the signal the watcher sends.
+// 7 when the open then fails with EINTR.
 [[noreturn]] void OpenAgainstAHolderThatKeepsItsLease(const std::string& path, int sig) {
   kvr::testing::LeaseHolder holder(path, F_WRLCK, false);
   if (!holder.Taken()) _exit(7);
   InstallSignalHandling();
   kvr::testing::SignalWhenInCall(getpid(), SYS_openat, sig);
-  FileOpen(path, kOpenReadDenyNone);
-  _exit(3);
+  const FileHandle handle = FileOpen(path, kOpenReadDenyNone);
+  _exit(handle == kNoHandle && LastOpenOutcome().host_error == EINTR ? 7 : 3);
 }
 
 TEST(FileOpenDeathTest, ASignalEndsTheWaitForALease) {
@@ -167,10 +169,11 @@ TEST(FileOpenDeathTest, ASignalEndsTheWaitForALease) {
     const kvr::testing::LeaseHolder probe(dir.Path("f"), F_WRLCK);
     if (!probe.Taken()) GTEST_SKIP() << "this host grants no leases";
   }
-  EXPECT_EXIT(OpenAgainstAHolderThatKeepsItsLease(dir.Path("f"), SIGINT),
-              ::testing::ExitedWithCode(255), "");
-  EXPECT_EXIT(OpenAgainstAHolderThatKeepsItsLease(dir.Path("f"), SIGTERM),
-              ::testing::KilledBySignal(SIGTERM), "");
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    EXPECT_EXIT(OpenAgainstAHolderThatKeepsItsLease(dir.Path("f"), sig),
+                ::testing::ExitedWithCode(7), "");
+  }
 }
 
 TEST(LastOpenOutcome, SaysWhyAndWhichSpelling) {

@@ -7,10 +7,10 @@
 
 #include "console/terminal.h"
 #include "console/terminal_link.h"
-#include "runtime/before_wait.h"
+#include "runtime/end_wait.h"
 #include "runtime/monotonic_clock.h"
-#include "runtime/program_end.h"
 #include "runtime/signals.h"
+#include "runtime/wait_feed.h"
 
 namespace kvr {
 namespace {
@@ -42,43 +42,30 @@ void Draw() {
   LinkDraw(g_link, g_screen, at_once);
 }
 
-// Before the program may wait (its output file): what is held goes now, as far as the terminal
-// takes it without waiting.
-void SendBeforeWait() {
-  if (g_link.given_back) return;
+// While the program waits on a host call (its output file, a lease): what is held goes now, as far
+// as the terminal takes it without waiting; then what the wait must watch for more to go.
+int FeedWhileWaiting() {
+  if (g_link.given_back) return kFeedDone;
   NoteTerminalChanges();
-  if (g_link.holding || g_link.unsent_count > 0) LinkSendOrRetryLater(g_link, g_screen);
-}
-
-void GiveTerminalBack() {
-  if (g_link.given_back) return;
-  ConsoleFlush();
-  LinkGiveBack(g_link, g_screen);
+  if (!g_link.holding && g_link.unsent_count == 0) return kFeedDone;
+  if (LinkSend(g_link, g_screen)) return kFeedDone;
+  return g_link.unsent_count > 0 ? g_link.tty : kFeedSoon;
 }
 
 void GiveTerminalBackFromSignal() {
   LinkGiveBackFromSignal(g_link);
 }
 
-// What a keyboard break shows before the run-time ends the program; the end sends it.
-void ShowBreak() {
-  if (g_link.tty >= 0) TerminalDiscardInput(g_link.tty);
-  ScreenWrite(g_screen, "^C\r\n");
-  LinkHold(g_link);
-  LinkSend(g_link, g_screen);
-}
-
 // A console on tty (or none) with sink, its screen cols x rows, shown on a terminal of
-// shown_cols x shown_rows: everything a start sets, the first drawing sent, and the run-time's
-// hooks that the console answers.
+// shown_cols x shown_rows: everything a start sets, the first drawing sent, and the feeding of the
+// terminal during the run-time's waits.
 void Start(int tty, DrawSink sink, bool gathering, int cols, int rows, int shown_cols,
            int shown_rows) {
   LinkStart(g_link, tty, sink, gathering, shown_cols, shown_rows);
   ScreenInit(g_screen, cols, rows, kStartAttr);
   LinkHold(g_link);
   LinkSend(g_link, g_screen);  // from here on the terminal shows the cells
-  SetBreakNotice(ShowBreak);
-  SetBeforeWait(SendBeforeWait);
+  SetTerminalFeeder(FeedWhileWaiting);
 }
 
 }  // namespace
@@ -91,7 +78,6 @@ void ConsoleStart() {
   Start(tty, nullptr, true, cols, rows, cols, rows);
   // With no terminal nothing can ever show the cells: only the cursor, window and colours count.
   g_screen.keep_cells = g_link.tty >= 0;
-  RegisterExitProc(GiveTerminalBack);
   SetSignalRestorer(GiveTerminalBackFromSignal);
 }
 
@@ -108,7 +94,20 @@ void ConsoleSetGathering(bool on, ConsoleClock clock) {
 
 void ConsoleFlush() {
   NoteTerminalChanges();
-  if (g_link.holding || g_link.unsent_count > 0) LinkSendAndWait(g_link, g_screen);
+  EndWait wait = StartEndWait();
+  if (g_link.holding || g_link.unsent_count > 0) LinkSendAndWait(g_link, g_screen, wait);
+}
+
+void ConsoleShowBreak() {
+  if (g_link.tty >= 0 && TerminalInForeground(g_link.tty)) TerminalDiscardInput(g_link.tty);
+  ScreenWrite(g_screen, "^C\r\n");
+  // Sent by the give-back that follows, within the end's one wait.
+  LinkHold(g_link);
+}
+
+void ConsoleGiveBack(EndWait& wait) {
+  NoteTerminalChanges();
+  LinkGiveBack(g_link, g_screen, wait);
 }
 
 const Screen& ConsoleScreen() {
@@ -145,14 +144,12 @@ void SetTextBackground(uint8_t c) {
 void ConsoleWrite(std::string_view text) {
   ScreenWrite(g_screen, text);
   Draw();
-  ActOnPendingSignals();
 }
 
 void ConsoleWriteLine(std::string_view text) {
   ScreenWrite(g_screen, text);
   ScreenWrite(g_screen, "\r\n");
   Draw();
-  ActOnPendingSignals();
 }
 
 void PutScreenCells(const uint8_t* cells, size_t count) {

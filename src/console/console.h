@@ -8,22 +8,22 @@
 
 #include "console/screen.h"
 #include "console/terminal_link.h"
+#include "runtime/end_wait.h"
 
 namespace kvr {
 
 // Makes the console ready on the controlling terminal, the screen its size at start; with none,
-// an 80x25 screen kept in memory only. CurrentAttr starts as 0x07. Registers the clean-up that
-// resets the colours and gives the terminal's modes back at program end (after waiting, a bounded
-// time, until the terminal has taken the last drawing), and the same for the ending signals and
-// Ctrl-Z, and sets the run-time's before-wait hook to send what is held. After a stop, or when the
+// an 80x25 screen kept in memory only. CurrentAttr starts as 0x07. Sets the signal restorer that
+// gives the terminal back at Ctrl-Z and for a stuck run's ending signal (signals.h), and the
+// feeder that sends what is held while the run-time waits (wait_feed.h). After a stop, or when the
 // terminal's size changes, the next call draws the whole screen anew, clipped to the terminal's
 // size then; the screen itself keeps its size. A terminal slow to take what it was sent never
 // holds the program up: the changes go on gathering and are sent once it has taken the last.
 void ConsoleStart();
 
 // A console of cols x rows in memory only, for tests; sink, when given, receives every drawing
-// as the terminal would. Gathering is off until ConsoleSetGathering turns it on. Sets the
-// before-wait hook as ConsoleStart does.
+// as the terminal would. Gathering is off until ConsoleSetGathering turns it on. Sets the feeder
+// as ConsoleStart does.
 using DrawSink = LinkSink;
 void ConsoleStartInMemory(int cols, int rows, DrawSink sink);
 
@@ -38,8 +38,18 @@ using ConsoleClock = LinkClock;
 void ConsoleSetGathering(bool on, ConsoleClock clock);
 
 // Sends whatever is held and waits until the terminal has taken it, so it shows the cells now;
-// gives up on a terminal that takes nothing for 3 seconds, or when a keyboard break arrives.
+// gives up on a terminal that takes nothing for 3 seconds, or when a keyboard break or an ending
+// signal arrives.
 void ConsoleFlush();
+
+// What a keyboard break shows at the end: typed input is discarded (only while the process group
+// is the terminal's foreground group), "^C" and CR LF are written.
+void ConsoleShowBreak();
+
+// Gives the terminal back at the end of the run: the last drawing sent and waited for within
+// wait, the terminal's own colours and modes back; nothing of it while the process group is not
+// the terminal's foreground group. Nothing is drawn afterwards.
+void ConsoleGiveBack(EndWait& wait);
 
 // The cells, window, cursor and CurrentAttr, for reading.
 const Screen& ConsoleScreen();
@@ -63,8 +73,8 @@ void SetTextColor(uint8_t c);
 // Background colour c and 7; foreground and blink stay.
 void SetTextBackground(uint8_t c);
 
-// Writes text at the cursor in CurrentAttr (CR, LF, BS and BEL acted on). Then a pending keyboard
-// break ends the program: typed input is discarded, "^C" and CR LF are written, exit status 255.
+// Writes text at the cursor in CurrentAttr (CR, LF, BS and BEL acted on). Its caller then looks
+// for a pending keyboard break (AfterConsoleWrite, run_result.h).
 void ConsoleWrite(std::string_view text);
 
 // ConsoleWrite of text followed by CR LF.

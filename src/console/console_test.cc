@@ -12,9 +12,9 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "runtime/before_wait.h"
-#include "runtime/program_end.h"
+#include "runtime/end_wait.h"
 #include "runtime/signals.h"
+#include "runtime/wait_feed.h"
 #include "testing/slow_terminal.h"
 #include "testing/terminal_emulator.h"
 
@@ -293,15 +293,14 @@ TEST_F(ConsoleGathering, RandomCallsAgreeAtEveryDrawingAndAtTheEnd) {
   ExpectAgree("the end");
 }
 
-TEST_F(ConsoleGathering, BeforeAWaitWhatIsHeldIsSent) {
-  SetBeforeWait(nullptr);
+TEST_F(ConsoleGathering, DuringAWaitWhatIsHeldIsSent) {
   StartGathering(80, 25);
   ConsoleWrite("held");
   EXPECT_EQ(g_draws, 0);
-  BeforeWait();
+  EXPECT_EQ(kvr::FeedTerminal(), kFeedDone);
   EXPECT_EQ(g_draws, 1);
-  ExpectAgree("before a wait");
-  BeforeWait();
+  ExpectAgree("during a wait");
+  EXPECT_EQ(kvr::FeedTerminal(), kFeedDone);
   EXPECT_EQ(g_draws, 1);  // nothing held, nothing sent
 }
 
@@ -348,7 +347,8 @@ int WorkloadOnTerminal() {
   Workload(tty);
   struct pollfd p = {tty, POLLOUT, 0};
   if (poll(&p, 1, 0) == 1) return 3;  // the terminal never filled: nothing was shown
-  RunExitProcs();
+  EndWait wait = StartEndWait();
+  ConsoleGiveBack(wait);
   return 0;
 }
 
@@ -389,7 +389,8 @@ int WorkloadEndedDuringItsWait() {
   signal(SIGALRM, TerminateDuringTheWait);
   const struct itimerval in_the_wait = {{0, 0}, {1, 0}};
   setitimer(ITIMER_REAL, &in_the_wait, nullptr);
-  RunExitProcs();
+  EndWait wait = StartEndWait();
+  ConsoleGiveBack(wait);
   return PendingEndingSignal() == SIGTERM ? 0 : 4;
 }
 

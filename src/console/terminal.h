@@ -35,6 +35,13 @@ bool TerminalWaitWritable(int fd, int milliseconds);
 // wait early). Returns TerminalQueued then.
 int TerminalWaitDrained(int fd, int milliseconds);
 
+// Whether the process group is the terminal's foreground group, so it may set the terminal's modes
+// and write to it without being stopped. Safe in a signal handler.
+bool TerminalInForeground(int fd);
+
+// Throws away what the terminal was handed and has not sent on (its output queue).
+void TerminalDropUnsent(int fd);
+
 // Throws away what was typed and not yet read.
 void TerminalDiscardInput(int fd);
 

@@ -9,17 +9,14 @@
 #include <cstdint>
 
 #include "console/terminal.h"
+#include "runtime/end_wait.h"
 #include "runtime/monotonic_clock.h"
-#include "runtime/signals.h"
 
 namespace kvr {
 namespace {
 
 // A terminal that took nothing is asked again after this long, not at every call.
 constexpr int64_t kRetryNanoseconds = 2000000;
-// The end waits for a terminal that takes its bytes however slowly, but gives up on one that takes
-// nothing for this long.
-constexpr int64_t kGiveUpNanoseconds = 3000000000;
 constexpr int kWaitSliceMilliseconds = 50;
 
 // Colours back to the terminal's own.
@@ -66,11 +63,12 @@ void Redraw(TerminalLink& link) {
 }
 
 // Sends bytes in place of anything unsent, and waits for the terminal to take them.
-void SendGiveBack(TerminalLink& link, Screen& s, const uint8_t* bytes, size_t count) {
+void SendGiveBack(TerminalLink& link, Screen& s, const uint8_t* bytes, size_t count,
+                  EndWait& wait) {
   link.holding = false;  // what was not drawn by now never is
   link.unsent = bytes;
   link.unsent_count = count;
-  LinkSendAndWait(link, s);
+  LinkSendAndWait(link, s, wait);
 }
 
 }  // namespace
@@ -101,7 +99,8 @@ void LinkHold(TerminalLink& link) {
 }
 
 void LinkResume(TerminalLink& link) {
-  if (link.tty >= 0) TerminalQuiet(link.tty);
+  // Continued in the background (bg, or kill after Ctrl-Z) the terminal stays the shell's.
+  if (link.tty >= 0 && TerminalInForeground(link.tty)) TerminalQuiet(link.tty);
   link.unsent_count = 0;  // the stop's give-back ended whatever sequence was cut
   Redraw(link);
 }
@@ -133,28 +132,22 @@ void LinkSendOrRetryLater(TerminalLink& link, Screen& s) {
   if (!LinkSend(link, s)) link.next_try = link.clock() + kRetryNanoseconds;
 }
 
-void LinkSendAndWait(TerminalLink& link, Screen& s) {
-  const bool break_before = BreakPending();
-  const bool ending_before = PendingEndingSignal() != 0;
-  int64_t last_progress = MonotonicNanoseconds();
+void LinkSendAndWait(TerminalLink& link, Screen& s, EndWait& wait) {
   size_t unsent_before = SIZE_MAX;
   int queued_before = 0;
   while (!LinkSend(link, s)) {
-    if (link.tty < 0 || (BreakPending() && !break_before)) return;
-    if (PendingEndingSignal() != 0 && !ending_before) return;
+    if (link.tty < 0) return;
     const int queued = link.unsent_count > 0 ? 0 : TerminalQueued(link.tty);
-    const int64_t now = MonotonicNanoseconds();
-    if (link.unsent_count < unsent_before || (queued > 0 && queued < queued_before)) {
-      last_progress = now;
-    } else if (now - last_progress >= kGiveUpNanoseconds) {
-      return;
-    }
+    if (link.unsent_count < unsent_before || (queued > 0 && queued < queued_before))
+      EndWaitProgress(wait);
+    const int milliseconds = EndWaitMilliseconds(wait, kWaitSliceMilliseconds);
+    if (milliseconds == 0) return;
     unsent_before = link.unsent_count;
     queued_before = queued;
     if (link.unsent_count > 0) {
-      TerminalWaitWritable(link.tty, kWaitSliceMilliseconds);
+      TerminalWaitWritable(link.tty, milliseconds);
     } else {
-      TerminalWaitDrained(link.tty, kWaitSliceMilliseconds);
+      TerminalWaitDrained(link.tty, milliseconds);
     }
   }
 }
@@ -166,7 +159,8 @@ void LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
   }
   LinkHold(link);
   if (!link.gathering) {
-    LinkSendAndWait(link, s);
+    EndWait wait = StartEndWait();
+    LinkSendAndWait(link, s, wait);
     return;
   }
   if (at_once) {
@@ -179,20 +173,27 @@ void LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
   }
 }
 
-void LinkGiveBack(TerminalLink& link, Screen& s) {
+void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait) {
+  if (link.given_back) return;
   link.given_back = true;
+  // From the background the terminal is the shell's: a stop gave it back already, and touching
+  // it would stop the run again (SIGTTOU) instead of letting it end.
+  if (link.tty >= 0 && !TerminalInForeground(link.tty)) return;
+  if (link.holding || link.unsent_count > 0) LinkSendAndWait(link, s, wait);
   if (link.tty < 0) return;
-  // A drawing given up on may have been cut inside a sequence.
   if (link.unsent_count > 0) {
-    SendGiveBack(link, s, kSignalGiveBack, sizeof(kSignalGiveBack) - 1);
+    // Given up on, or a signal ended the wait: what the terminal has not taken goes, so the
+    // give-back fits, and it ends the sequence the drawing was cut in.
+    TerminalDropUnsent(link.tty);
+    SendGiveBack(link, s, kSignalGiveBack, sizeof(kSignalGiveBack) - 1, wait);
   } else {
-    SendGiveBack(link, s, kColourReset, sizeof(kColourReset) - 1);
+    SendGiveBack(link, s, kColourReset, sizeof(kColourReset) - 1, wait);
   }
   TerminalRestoreModes(link.tty);
 }
 
 void LinkGiveBackFromSignal(const TerminalLink& link) {
-  if (link.tty < 0) return;
+  if (link.tty < 0 || !TerminalInForeground(link.tty)) return;
   const uint8_t* bytes = kSignalGiveBack;
   size_t count = sizeof(kSignalGiveBack) - 1;
   // A terminal that takes nothing gets a short while, the handler no more.

@@ -7,6 +7,7 @@
 
 #include "console/screen.h"
 #include "console/terminal_draw.h"
+#include "runtime/end_wait.h"
 
 namespace kvr {
 
@@ -18,7 +19,8 @@ using LinkClock = int64_t (*)();
 inline constexpr int64_t kLinkMaxHoldNanoseconds = 16000000;
 
 struct TerminalLink {
-  int tty;             // the terminal's descriptor; -1 with none, or once it has gone away
+  int tty = -1;        // the terminal's descriptor; -1 with none (also before any start), or once
+                       // it has gone away
   LinkSink sink;       // also receives every drawing; null outside tests
   bool gathering;      // changes of several calls are sent together, held up to the longest hold
   LinkClock clock;     // judges the hold and the stall's retry
@@ -60,20 +62,24 @@ bool LinkSend(TerminalLink& link, Screen& s);
 // Stall: LinkSend, and when the terminal has not taken everything, ask again a little later.
 void LinkSendOrRetryLater(TerminalLink& link, Screen& s);
 
-// LinkSend and wait until the terminal has taken everything, however slowly; give up on one that
-// takes nothing for 3 seconds, or past a keyboard break or an ending signal that arrives meanwhile.
-void LinkSendAndWait(TerminalLink& link, Screen& s);
+// LinkSend and wait until the terminal has taken everything, however slowly; give up as wait
+// says: once the terminal took nothing for its give-up time, or when a keyboard break or an
+// ending signal arrives meanwhile (end_wait.h).
+void LinkSendAndWait(TerminalLink& link, Screen& s, EndWait& wait);
 
 // After a console call changed s: sent at once (without gathering, or when at_once), or held while
 // the oldest held change is young enough.
 void LinkDraw(TerminalLink& link, Screen& s, bool at_once);
 
-// Give back at the program's end: everything sent and waited for, the terminal's own colours (and
-// no cut sequence after a give-up), its modes put back. Nothing is drawn after it.
-void LinkGiveBack(TerminalLink& link, Screen& s);
+// Give back at the program's end: everything sent and waited for within wait, the terminal's own
+// colours (and no cut sequence after a give-up), its modes put back; nothing of it while the
+// process group is not the terminal's foreground group. Nothing is drawn after it; a second call
+// does nothing.
+void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait);
 
 // Stop, or an end from a signal handler: ends any cut sequence, colours and scroll region reset,
-// a short bounded try only, modes put back. Safe in a signal handler.
+// a short bounded try only, modes put back; nothing while the process group is not the
+// terminal's foreground group. Safe in a signal handler.
 void LinkGiveBackFromSignal(const TerminalLink& link);
 
 }  // namespace kvr

@@ -84,6 +84,14 @@ int TerminalWaitDrained(int fd, int milliseconds) {
   return TerminalQueued(fd);
 }
 
+bool TerminalInForeground(int fd) {
+  return tcgetpgrp(fd) == getpgrp();
+}
+
+void TerminalDropUnsent(int fd) {
+  tcflush(fd, TCOFLUSH);
+}
+
 void TerminalDiscardInput(int fd) {
   tcflush(fd, TCIFLUSH);
 }

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
-#include "runtime/host_facts.h"
+#include "runtime/end_notes.h"
 #include "runtime/host_io.h"
-#include "runtime/program_end.h"
 
 namespace kvr {
 namespace {
@@ -63,7 +62,7 @@ constexpr char kVersion[] =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-constexpr char kWriteErrorHead[] = "kvr_dmp: write error: ";
+constexpr char kWriteErrorSubject[] = "write error";
 
 }  // namespace
 
@@ -82,17 +81,14 @@ std::string_view VersionText() {
   return kVersion;
 }
 
-void AnswerInfoRequest(InfoRequest request) {
+RunResult AnswerInfoRequest(InfoRequest request) {
   const std::string_view answer = request == InfoRequest::kHelp ? HelpText() : VersionText();
   const int error =
       HostWriteAll(kStandardOutput, reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
-  if (error == 0) EndProgram(kExitOk);
+  if (error == 0) return {RunEnd::kDone};
   // A script that reads the answer must not take a cut or missing one for the whole.
-  EndReport report;
-  report.standard_error[0] = kWriteErrorHead;
-  report.standard_error[1] = HostErrorText(error);
-  report.standard_error[2] = "\n";
-  EndProgramWithReport(kExitAnswerNotWritten, report);
+  NoteOnce(kWriteErrorSubject, error);
+  return {RunEnd::kAnswerNotWritten};
 }
 
 }  // namespace kvr

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "runtime/run_result.h"
+
 namespace kvr {
 
 // What a command line of one argument asks for.
@@ -19,12 +21,8 @@ std::string_view HelpText();
 // The text --version prints: "kvr_dmp <version>", then the copyright and licence lines.
 std::string_view VersionText();
 
-// The exit status when the answer could not be written.
-inline constexpr int kExitAnswerNotWritten = 1;
-
-// Writes the answer to request (not kNone) to standard output and ends the program with status 0;
-// when the answer cannot be written, with "kvr_dmp: write error: <reason>" on standard error and
-// kExitAnswerNotWritten.
-[[noreturn]] void AnswerInfoRequest(InfoRequest request);
+// Writes the answer to request (not kNone) to standard output: kDone; when the answer cannot be
+// written, the note "kvr_dmp: write error: <reason>" for the end and kAnswerNotWritten.
+RunResult AnswerInfoRequest(InfoRequest request);
 
 }  // namespace kvr

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_end.h"
 #include "testing/run_binary.h"
 #include "testing/run_binary_descriptors.h"
 #include "testing/temp_dir.h"

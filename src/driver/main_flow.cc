@@ -4,12 +4,13 @@
 #include "console/banner.h"
 #include "console/console.h"
 #include "driver/help.h"
+#include "driver/run_end.h"
 #include "driver/usage.h"
 #include "reports/full_dump.h"
 #include "reports/type_listing.h"
 #include "runtime/arguments.h"
 #include "runtime/parse_number.h"
-#include "runtime/program_end.h"
+#include "runtime/process.h"
 #include "runtime/signals.h"
 
 namespace kvr {
@@ -24,33 +25,34 @@ uint8_t CommandNoOf(uint8_t command_char) {
   return static_cast<uint8_t>(ParseNumber(std::string_view(&text, 1)));
 }
 
-void RunMainFlow() {
+RunResult RunMainFlow() {
   ShowBanner();
-  CheckSyntax();
+  // The banner's writes are console writes too: a break during them is acted on here.
+  if (RunResult checked = AfterConsoleWrite(); !checked.GoesOn()) return checked;
+  if (RunResult checked = CheckSyntax(); !checked.GoesOn()) return checked;
   StartNo = ToConferenceNo(ParseNumber(ArgumentText(2)));
   StopNo = ToConferenceNo(ParseNumber(ArgumentText(3)));
   const uint8_t CommandChar = CommandCharOf(ArgumentText(4));
   const uint8_t CommandNo = CommandNoOf(CommandChar);
-  if (CommandChar == 'D') {
-    DumpConferences(ArgumentText(5).data());
-  } else if (CommandChar == 'A') {
-    ListConferences(ArgumentText(5).data(), AllTypes);
-  } else if (CommandChar >= '0' && CommandChar <= '5') {
-    ListConferences(ArgumentText(5).data(), CommandNo);
-  } else {
-    ConsoleWriteLine("Unknown request!");
-  }
-  EndProgram(kExitOk);
+  if (CommandChar == 'D') return DumpConferences(ArgumentText(5).data());
+  if (CommandChar == 'A') return ListConferences(ArgumentText(5).data(), AllTypes);
+  if (CommandChar >= '0' && CommandChar <= '5')
+    return ListConferences(ArgumentText(5).data(), CommandNo);
+  ConsoleWriteLine("Unknown request!");
+  if (RunResult checked = AfterConsoleWrite(); !checked.GoesOn()) return checked;
+  return {RunEnd::kDone};
 }
 
 void RunProgram(int argc, char** argv, ConsoleSending sending) {
+  // Before any other open: no file of the run may become standard error.
+  OpenMissingStandardDescriptors();
   SetProgramArguments(argc, argv);
   const InfoRequest request = InfoRequestOf(ArgumentCount(), ArgumentText(1));
-  if (request != InfoRequest::kNone) AnswerInfoRequest(request);
+  if (request != InfoRequest::kNone) EndRun(AnswerInfoRequest(request));
   InstallSignalHandling();
   ConsoleStart();
   if (sending == ConsoleSending::kAtOnce) ConsoleSetGathering(false, nullptr);
-  RunMainFlow();
+  EndRun(RunMainFlow());
 }
 
 }  // namespace kvr

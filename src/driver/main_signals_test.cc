@@ -116,7 +116,7 @@ TEST_F(SignalsHeadless, AnySignalEndsTheWaitOfAFullFifoWithWholeLinesInIt) {
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     BackgroundRun run({dir_.path, std::to_string(kLong), "0", "D", fifo});
-    ASSERT_TRUE(run.WaitInCall(SYS_write, 30)) << "never waited in a write";
+    ASSERT_TRUE(run.WaitInCall(SYS_poll, 30)) << "never waited on the full pipe";
     run.Signal(sig);
     const BinaryRun ended = run.Wait(30);
     ExpectEndedBy(ended, sig);

@@ -5,7 +5,6 @@
 
 #include "console/console.h"
 #include "runtime/arguments.h"
-#include "runtime/program_end.h"
 
 namespace kvr {
 namespace {
@@ -39,14 +38,19 @@ constexpr const char* kUsageLines[] = {
 
 }  // namespace
 
-void ShowUsage() {
+RunResult ShowUsage() {
   SetTextColor(kLabelColor);
   ConsoleWrite(kSyntaxLabel);
+  if (RunResult checked = AfterConsoleWrite(); !checked.GoesOn()) return checked;
   SetTextColor(kSyntaxColor);
   ConsoleWriteLine(kSyntaxLine);
+  if (RunResult checked = AfterConsoleWrite(); !checked.GoesOn()) return checked;
   SetTextColor(kTextColor);
-  for (const char* line : kUsageLines)
+  for (const char* line : kUsageLines) {
     ConsoleWriteLine(line);
+    if (RunResult checked = AfterConsoleWrite(); !checked.GoesOn()) return checked;
+  }
+  return {};
 }
 
 size_t PlainUsage(char* out) {
@@ -65,10 +69,10 @@ size_t PlainUsage(char* out) {
   return n;
 }
 
-void CheckSyntax() {
-  if (ArgumentCount() >= kArgumentsNeeded) return;
-  ShowUsage();
-  EndProgram(kExitUsage);
+RunResult CheckSyntax() {
+  if (ArgumentCount() >= kArgumentsNeeded) return {};
+  if (RunResult shown = ShowUsage(); !shown.GoesOn()) return shown;
+  return {RunEnd::kUsage};
 }
 
 }  // namespace kvr

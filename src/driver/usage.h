@@ -3,14 +3,17 @@
 
 #include <cstddef>
 
+#include "runtime/run_result.h"
+
 namespace kvr {
 
-// Returns at once when there are five arguments or more. Otherwise writes the usage screen into
-// the console's window and ends the program with exit status 1.
-void CheckSyntax();
+// kGoOn when there are five arguments or more. Otherwise writes the usage screen into the
+// console's window: kUsage, or kBreak when a keyboard break stopped it.
+RunResult CheckSyntax();
 
-// Writes the 18 lines of the usage screen at the cursor, in their colours.
-void ShowUsage();
+// Writes the 18 lines of the usage screen at the cursor, in their colours: kGoOn, or kBreak right
+// after the console write that found a keyboard break pending.
+RunResult ShowUsage();
 
 // The room PlainUsage needs, in bytes.
 inline constexpr size_t kPlainUsageBytes = 18 * 80;

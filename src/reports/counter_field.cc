@@ -18,10 +18,13 @@ void FormatCounterField(ConferenceNo n, char* out) {
     out[--at] = ' ';
 }
 
-void ShowCounter(const char* field) {
+RunResult ShowCounter(const char* field) {
   MoveCursor(1, CursorRow());
   ConsoleWrite({field, kCounterFieldWidth});
-  MoveCursor(1, CursorRow());
+  // A break is acted on right after the write, before the cursor goes back.
+  const RunResult checked = AfterConsoleWrite();
+  if (checked.GoesOn()) MoveCursor(1, CursorRow());
+  return checked;
 }
 
 }  // namespace kvr

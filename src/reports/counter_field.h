@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cnames/fetch.h"
+#include "runtime/run_result.h"
 
 namespace kvr {
 
@@ -12,7 +13,8 @@ inline constexpr int kCounterFieldWidth = 6;
 void FormatCounterField(ConferenceNo n, char* out);
 
 // Shows the kCounterFieldWidth characters of field at the start of the cursor's row, in the
-// current colour, and leaves the cursor there, so the next number overwrites it.
-void ShowCounter(const char* field);
+// current colour, and leaves the cursor there, so the next number overwrites it. A keyboard break
+// pending after the write gives kBreak, the cursor left after the number; else kGoOn.
+RunResult ShowCounter(const char* field);
 
 }  // namespace kvr

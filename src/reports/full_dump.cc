@@ -22,25 +22,30 @@ size_t BuildDumpLine(ConferenceNo n, const ListingLine& line, char* out) {
   return kCounterFieldWidth + 1 + line.length;
 }
 
-void DumpConferences(const char* name) {
-  CreateOutputFile(name, kAt.create);
+RunResult DumpConferences(const char* name) {
+  RunResult result = CreateOutputFile(name, kAt.create);
+  if (!result.GoesOn()) return result;
   const ConferenceNo count = StartNo;
   char dump_line[kMaxDumpLine];
-  // Console writes never fail, so only the file's operations are followed by the I/O test.
   for (int n = 1; n <= count; ++n) {
-    FetchConference(static_cast<ConferenceNo>(n), NameRecord, AddRecord);
+    if (result = BetweenConferences(); !result.GoesOn()) return result;
+    if (FetchConference(static_cast<ConferenceNo>(n), NameRecord, AddRecord) ==
+        IoStatus::kInterrupted)
+      return PendingSignalResult();
     const ListingLine line = BuildListingLine(NameRecord, AddRecord);
     if (!line.Empty()) {
       const std::string_view text(dump_line,
                                   BuildDumpLine(static_cast<ConferenceNo>(n), line, dump_line));
       ConsoleWriteLine(text);
-      WriteOutputLine(text, kAt.write);
+      if (result = AfterConsoleWrite(); !result.GoesOn()) return result;
+      if (result = WriteOutputLine(text, kAt.write); !result.GoesOn()) return result;
     } else {
       FormatCounterField(static_cast<ConferenceNo>(n), dump_line);
-      ShowCounter(dump_line);
+      if (result = ShowCounter(dump_line); !result.GoesOn()) return result;
     }
   }
-  CloseOutputFile(kAt.close);
+  if (result = CloseOutputFile(kAt.close); !result.GoesOn()) return result;
+  return {RunEnd::kDone};
 }
 
 }  // namespace kvr

@@ -8,6 +8,7 @@
 #include "reports/counter_field.h"
 #include "reports/listing_line.h"
 #include "reports/report_range.h"
+#include "runtime/run_result.h"
 
 namespace kvr {
 
@@ -20,7 +21,9 @@ size_t BuildDumpLine(ConferenceNo n, const ListingLine& line, char* out);
 // Creates the output file name (NUL-terminated, used whole); for each number 1 up to StartNo
 // (none when below 1): a conference with a non-empty line shows and is written as its dump line,
 // any other shows in the counter at the start of the row; in the colour already set. Closes the
-// file. A failing file operation ends the program with the run-time error report.
-void DumpConferences(const char* name);
+// file and gives kDone. Stops at the first I/O test that fails (kIoError), at a keyboard break
+// after a console write (kBreak), and at an ending signal before a conference (kEndingSignal),
+// the file left open then.
+RunResult DumpConferences(const char* name);
 
 }  // namespace kvr

@@ -45,18 +45,18 @@ class DumpConferencesTest : public ::testing::Test {
                              {3, "THREE", 255, "y"},
                              {4, "FOUR", 1, "z"}}});
   }
-  void Run(const std::string& start, const std::string& stop = "1") {
+  RunResult Run(const std::string& start, const std::string& stop = "1") {
     ProgramArguments args({dir_.path, start, stop, "D", out_});
     StartNo = ToConferenceNo(ParseNumber(start));
     StopNo = ToConferenceNo(ParseNumber(stop));
-    DumpConferences(out_.c_str());
+    return DumpConferences(out_.c_str());
   }
   TempDir dir_;
   std::string out_ = dir_.Path("dump.txt");
 };
 
 TEST_F(DumpConferencesTest, DumpsOneToStartWhateverStopAndType) {
-  Run("3", "-7");
+  EXPECT_EQ(Run("3", "-7").end, RunEnd::kDone);
   EXPECT_EQ(ReadFile(out_), "     1 ONEx\r\n     3 THREEy\r\n");
   const Screen& s = ConsoleScreen();
   EXPECT_EQ(RowTrimmed(s, 1), "     1 ONEx");
@@ -78,7 +78,7 @@ TEST_F(DumpConferencesTest, NoCountGivesAnEmptyFile) {
     SCOPED_TRACE(start);
     testing::WriteFile(out_, "old");
     ConsoleStartInMemory(80, 25, nullptr);
-    Run(start);
+    EXPECT_EQ(Run(start).end, RunEnd::kDone);
     EXPECT_EQ(ReadFile(out_), "");
     EXPECT_EQ(RowTrimmed(ConsoleScreen(), 1), "");
   }

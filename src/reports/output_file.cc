@@ -5,6 +5,7 @@
 
 #include "cnames/fetch.h"
 #include "cnames/record_format.h"
+#include "runtime/io_check.h"
 
 namespace kvr {
 
@@ -17,7 +18,7 @@ constexpr const char* kCnamesNames[] = {kNameFileSuffix + 1, kAddFileSuffix + 1}
 
 }  // namespace
 
-void CreateOutputFile(const char* name, CodeLocation where) {
+RunResult CreateOutputFile(const char* name, CodeLocation where) {
   FileIdentity keep[2];
   OutputGuard guard;
   guard.keep = keep;
@@ -25,19 +26,17 @@ void CreateOutputFile(const char* name, CodeLocation where) {
   guard.has_directory = CnamesDirectoryIdentity(&guard.directory);
   guard.names = kCnamesNames;
   guard.name_count = 2;
-  TextRewrite(OutputFile, name, guard);
-  IoCheck(where);
+  return IoTest(TextRewrite(OutputFile, name, guard), OutputFile, where);
 }
 
-void WriteOutputLine(std::string_view text, CodeLocation where) {
-  TextWrite(OutputFile, text);
-  TextWriteLineEnd(OutputFile);
-  IoCheck(where);
+RunResult WriteOutputLine(std::string_view text, CodeLocation where) {
+  IoStatus status = TextWrite(OutputFile, text);
+  if (status == IoStatus::kDone) status = TextWriteLineEnd(OutputFile);
+  return IoTest(status, OutputFile, where);
 }
 
-void CloseOutputFile(CodeLocation where) {
-  TextClose(OutputFile);
-  IoCheck(where);
+RunResult CloseOutputFile(CodeLocation where) {
+  return IoTest(TextClose(OutputFile), OutputFile, where);
 }
 
 }  // namespace kvr

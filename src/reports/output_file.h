@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/io_check.h"
+#include "runtime/run_result.h"
 #include "runtime/text_file.h"
 
 namespace kvr {
@@ -18,19 +18,21 @@ constexpr ReportLocations LocationsOf(uint16_t segment) {
   return {{segment, 0x0010}, {segment, 0x0020}, {segment, 0x0030}};
 }
 
-// The one output file of the run; its lines reach the disk at a break or a run-time error too.
+// The one output file of the run; the end of a run that did not close it writes out its whole
+// lines.
 extern TextFile OutputFile;
 
 // Creates or truncates OutputFile under name (used whole) unless it is one of the CNAMES files
 // the fetch reads, or its final target lies in their directory (by any path or link) under the
 // name cnames.@@@ or cnames.ADD in any letter case, which the fetch's lookup would find first;
-// then the I/O test at where (error 5 for such a name, nothing created or truncated).
-void CreateOutputFile(const char* name, CodeLocation where);
+// then the I/O test at where (error 5 for such a name, nothing created or truncated). kGoOn when
+// the file is open, else how the run ends (io_check.h).
+RunResult CreateOutputFile(const char* name, CodeLocation where);
 
 // Adds text and CR LF to OutputFile; then the I/O test at where.
-void WriteOutputLine(std::string_view text, CodeLocation where);
+RunResult WriteOutputLine(std::string_view text, CodeLocation where);
 
 // Closes OutputFile, writing out what it holds; then the I/O test at where.
-void CloseOutputFile(CodeLocation where);
+RunResult CloseOutputFile(CodeLocation where);
 
 }  // namespace kvr

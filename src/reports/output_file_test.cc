@@ -29,7 +29,7 @@ class CreateOutputFileTest : public ::testing::Test {
 TEST_F(CreateOutputFileTest, TruncatesAnOrdinaryFile) {
   testing::WriteFile(dir_.Path("out.txt"), "old lines");
   const std::string name = dir_.Path("out.txt");
-  CreateOutputFile(name.c_str(), {1, 1});
+  EXPECT_TRUE(CreateOutputFile(name.c_str(), {1, 1}).GoesOn());
   TextClose(OutputFile);
   EXPECT_EQ(ReadFile(name), "");
 }
@@ -39,8 +39,12 @@ TEST_F(CreateOutputFileTest, RefusesEitherConferenceFileByAnyName) {
     SCOPED_TRACE(name);
     const std::string path = dir_.Path(name);
     const std::string before = ReadFile(path);
-    EXPECT_EXIT(CreateOutputFile(path.c_str(), {0x0041, 0x0010}), ::testing::ExitedWithCode(5),
-                "conference file");
+    const RunResult refused = CreateOutputFile(path.c_str(), {0x0041, 0x0010});
+    EXPECT_EQ(refused.end, RunEnd::kIoError);
+    EXPECT_EQ(refused.dos_error, 5);
+    EXPECT_TRUE(refused.host_error == kHostErrnoIsInputFile ||
+                refused.host_error == kHostErrnoHidesInputFile);
+    EXPECT_EQ(refused.where.offset, 0x0010);
     EXPECT_EQ(ReadFile(path), before);
   }
 }
@@ -52,8 +56,10 @@ TEST_F(CreateOutputFileTest, RefusesANameTheLookupWouldFindFirstAndCreatesNothin
         dir_.path + "-link/Cnames.@@@",
         dir_.path + "/../" + std::string(LastComponent(dir_.path)) + "/CNAMES.ADD"}) {
     SCOPED_TRACE(name);
-    EXPECT_EXIT(CreateOutputFile(name.c_str(), {0x0041, 0x0010}), ::testing::ExitedWithCode(5),
-                "has the name of a conference file");
+    const RunResult refused = CreateOutputFile(name.c_str(), {0x0041, 0x0010});
+    EXPECT_EQ(refused.end, RunEnd::kIoError);
+    EXPECT_EQ(refused.dos_error, 5);
+    EXPECT_EQ(refused.host_error, kHostErrnoHidesInputFile);
     EXPECT_FALSE(testing::FileExists(name)) << "created";
   }
   unlink((dir_.path + "-link").c_str());
@@ -64,7 +70,7 @@ TEST_F(CreateOutputFileTest, OtherNamesThereAndTheSameNamesElsewhereAreCreated) 
   for (const std::string& name : {dir_.Path("listing.txt"), dir_.Path("cnames.@@@.txt"),
                                   elsewhere.Path("cnames.ADD"), elsewhere.Path("CNAMES.@@@")}) {
     SCOPED_TRACE(name);
-    CreateOutputFile(name.c_str(), {0x0041, 0x0010});
+    EXPECT_TRUE(CreateOutputFile(name.c_str(), {0x0041, 0x0010}).GoesOn());
     TextClose(OutputFile);
     EXPECT_TRUE(testing::FileExists(name));
   }

@@ -5,7 +5,6 @@
 #include "console/console.h"
 #include "reports/counter_field.h"
 #include "reports/output_file.h"
-#include "runtime/program_end.h"
 
 namespace kvr {
 namespace {
@@ -17,31 +16,37 @@ constexpr uint8_t kCounterColor = 11;
 
 }  // namespace
 
-void ListConferences(const char* name, uint8_t type_filter) {
-  CreateOutputFile(name, kAt.create);
-  if (StartNo > StopNo) EndProgram(kExitEmptyRange);
+RunResult ListConferences(const char* name, uint8_t type_filter) {
+  RunResult result = CreateOutputFile(name, kAt.create);
+  if (!result.GoesOn()) return result;
+  if (StartNo > StopNo) return {RunEnd::kEmptyRange};
   const ConferenceNo last = StopNo;
-  // Console writes never fail, so only the file's operations are followed by the I/O test.
   char field[kCounterFieldWidth + 1];
   field[kCounterFieldWidth] = ' ';
   for (int n = StartNo;; ++n) {
-    FetchConference(static_cast<ConferenceNo>(n), NameRecord, AddRecord);
+    if (result = BetweenConferences(); !result.GoesOn()) return result;
+    if (FetchConference(static_cast<ConferenceNo>(n), NameRecord, AddRecord) ==
+        IoStatus::kInterrupted)
+      return PendingSignalResult();
     const ListingLine line = BuildListingLine(NameRecord, AddRecord);
     const uint8_t conf_type = ConfTypeOf(AddRecord);
     FormatCounterField(static_cast<ConferenceNo>(n), field);
     if (IsListed(line, conf_type, type_filter)) {
       SetTextColor(kNumberColor);
       ConsoleWrite({field, kCounterFieldWidth + 1});
+      if (result = AfterConsoleWrite(); !result.GoesOn()) return result;
       SetTextColor(ListingColor(conf_type));
       ConsoleWriteLine(line.View());
-      WriteOutputLine(line.View(), kAt.write);
+      if (result = AfterConsoleWrite(); !result.GoesOn()) return result;
+      if (result = WriteOutputLine(line.View(), kAt.write); !result.GoesOn()) return result;
     } else {
       SetTextColor(kCounterColor);
-      ShowCounter(field);
+      if (result = ShowCounter(field); !result.GoesOn()) return result;
     }
     if (n == last) break;
   }
-  CloseOutputFile(kAt.close);
+  if (result = CloseOutputFile(kAt.close); !result.GoesOn()) return result;
+  return {RunEnd::kDone};
 }
 
 }  // namespace kvr

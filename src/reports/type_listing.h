@@ -7,6 +7,7 @@
 #include "cnames/fetch.h"
 #include "reports/listing_line.h"
 #include "reports/report_range.h"
+#include "runtime/run_result.h"
 
 namespace kvr {
 
@@ -25,11 +26,13 @@ inline bool IsListed(const ListingLine& line, uint8_t conf_type, uint8_t type_fi
   return !line.Empty() && (type_filter == AllTypes || conf_type == type_filter);
 }
 
-// Creates the output file name (NUL-terminated, used whole); ends the program with status 1 when
+// Creates the output file name (NUL-terminated, used whole); gives kEmptyRange when
 // StartNo > StopNo, leaving it empty. Otherwise for each number StartNo..StopNo: a listed
 // conference shows as its number in white and its line in its type colour and adds its line to
 // the file; any other number shows in the light cyan counter at the start of the row. Closes the
-// file. A failing file operation ends the program with the run-time error report.
-void ListConferences(const char* name, uint8_t type_filter);
+// file and gives kDone. Stops at the first I/O test that fails (kIoError), at a keyboard break
+// after a console write (kBreak), and at an ending signal before a conference (kEndingSignal),
+// the file left open then.
+RunResult ListConferences(const char* name, uint8_t type_filter);
 
 }  // namespace kvr

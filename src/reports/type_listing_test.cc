@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "reports/output_file.h"
 #include "testing/cnames_fixture.h"
 #include "testing/program_arguments.h"
 #include "testing/screen_text.h"
@@ -56,11 +57,11 @@ class ListConferencesTest : public ::testing::Test {
     ConsoleStartInMemory(80, 25, nullptr);
     WriteCnames(dir_.path, kSet);
   }
-  void Run(int start, int stop, uint8_t filter) {
+  RunResult Run(int start, int stop, uint8_t filter) {
     ProgramArguments args({dir_.path, "x", "x", "x", out_});
     StartNo = static_cast<ConferenceNo>(start);
     StopNo = static_cast<ConferenceNo>(stop);
-    ListConferences(out_.c_str(), filter);
+    return ListConferences(out_.c_str(), filter);
   }
   const FixtureCnames kSet = {548,
                               8,
@@ -74,7 +75,7 @@ class ListConferencesTest : public ::testing::Test {
 };
 
 TEST_F(ListConferencesTest, OneTypeListsItsLinesAndCountsTheRest) {
-  Run(0, 7, 3);
+  EXPECT_EQ(Run(0, 7, 3).end, RunEnd::kDone);
   EXPECT_EQ(ReadFile(out_), "ONEmoderated\r\n");
   const Screen& s = ConsoleScreen();
   EXPECT_EQ(RowTrimmed(s, 1), "     1 ONEmoderated");
@@ -107,7 +108,7 @@ TEST_F(ListConferencesTest, NegativeStartWalksTheNegativeNumbers) {
 }
 
 TEST_F(ListConferencesTest, LastNumber32767EndsTheLoop) {
-  Run(32765, 32767, AllTypes);
+  EXPECT_EQ(Run(32765, 32767, AllTypes).end, RunEnd::kDone);
   EXPECT_EQ(RowText(ConsoleScreen(), 1, 1, 6), " 32767");
   EXPECT_EQ(ReadFile(out_), "");
 }
@@ -119,10 +120,11 @@ TEST_F(ListConferencesTest, ControlBytesReachTheFileUnchanged) {
   EXPECT_EQ(ConsoleScreen().bells, 0);  // sounded and cleared by the drawing
 }
 
-TEST_F(ListConferencesTest, StartAboveStopEndsWithStatusOneAndAnEmptyFile) {
+TEST_F(ListConferencesTest, StartAboveStopIsAnEmptyRangeAndAnEmptyFile) {
   testing::WriteFile(out_, "old");
-  EXPECT_EXIT(Run(5, 4, AllTypes), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(Run(5, 4, AllTypes).end, RunEnd::kEmptyRange);
   EXPECT_EQ(ReadFile(out_), "");
+  TextClose(OutputFile);
 }
 
 }  // namespace

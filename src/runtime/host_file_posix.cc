@@ -67,22 +67,6 @@ bool HidesAnInput(const char* name, const OutputGuard& guard) {
   return SameFile(st, guard.directory);
 }
 
-// How much of the count bytes at bytes to write in one call: all of them to a regular file; to a
-// pipe or device at most PIPE_BUF, ending at a line end where one lies within that, so each
-// write reaches a pipe whole or not at all and a reader never sees part of a line.
-size_t Piece(const uint8_t* bytes, size_t count, bool regular) {
-  if (regular || count <= PIPE_BUF) return count;
-  const void* last_end = memrchr(bytes, '\n', PIPE_BUF);
-  return last_end == nullptr
-             ? PIPE_BUF
-             : static_cast<size_t>(static_cast<const uint8_t*>(last_end) - bytes) + 1;
-}
-
-bool IsRegular(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 int HostCreateOutput(const char* name, const OutputGuard& guard, int* error) {
@@ -105,6 +89,10 @@ int HostCreateOutput(const char* name, const OutputGuard& guard, int* error) {
     *error = errno == EINTR ? kHostErrnoInterrupted : errno;
     return -1;
   }
+  // A FIFO's open waited for its reader; from here on nothing the file does may hold the run up
+  // unseen: the text file waits itself, feeding the terminal.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   if (created) return fd;
   struct stat st;
   if (fstat(fd, &st) == 0) {
@@ -123,36 +111,6 @@ int HostCreateOutput(const char* name, const OutputGuard& guard, int* error) {
     }
   }
   return fd;
-}
-
-int HostWriteOutput(int fd, const uint8_t* bytes, size_t count, size_t* written) {
-  *written = 0;
-  if (count == 0) return 0;
-  const size_t piece = Piece(bytes, count, IsRegular(fd));
-  const ssize_t n = write(fd, bytes, piece);
-  if (n < 0) return errno == EINTR ? kHostErrnoInterrupted : errno;
-  if (n == 0) return kHostErrnoShortWrite;
-  *written = static_cast<size_t>(n);
-  // A signal that comes once part of the bytes went ends the wait with a short count.
-  return *written < piece ? kHostErrnoInterrupted : 0;
-}
-
-int HostWriteOutputNow(int fd, const uint8_t* bytes, size_t count, size_t* written) {
-  *written = 0;
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  const bool regular = IsRegular(fd);
-  while (*written < count) {
-    const ssize_t n =
-        write(fd, bytes + *written, Piece(bytes + *written, count - *written, regular));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno == EWOULDBLOCK ? EAGAIN : errno;
-    }
-    if (n == 0) return kHostErrnoShortWrite;
-    *written += static_cast<size_t>(n);
-  }
-  return 0;
 }
 
 int HostClose(int fd) {

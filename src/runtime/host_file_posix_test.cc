@@ -149,47 +149,6 @@ TEST(HostCreateOutput, OtherNamesAndOtherDirectoriesAreCreated) {
   }
 }
 
-// A reader that never reads: the writes wait once the pipe is full, until a signal ends the wait;
-// the pipe holds whole lines only.
-[[noreturn]] void WriteToAStuckPipe(bool now) {
-  signal(SIGALRM, [](int) {});
-  struct sigaction on_alarm = {};
-  sigaction(SIGALRM, nullptr, &on_alarm);
-  on_alarm.sa_flags = 0;  // no restart
-  sigaction(SIGALRM, &on_alarm, nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) _exit(2);
-  static uint8_t lines[1 << 20];
-  for (size_t i = 0; i < sizeof lines; ++i)
-    lines[i] = i % 64 == 63 ? '\n' : 'x';
-  size_t written = 0, taken = 0;
-  int result;
-  if (now) {
-    result = HostWriteOutputNow(fds[1], lines, sizeof lines, &written);
-    if (result != EAGAIN) _exit(3);
-  } else {
-    alarm(1);
-    while ((result = HostWriteOutput(fds[1], lines + written, sizeof lines - written, &taken)) == 0)
-      written += taken;
-    written += taken;
-    if (result != kHostErrnoInterrupted) _exit(3);
-  }
-  // What was taken is in the pipe, and it ends at a line end.
-  int available = 0;
-  ioctl(fds[0], FIONREAD, &available);
-  if (static_cast<size_t>(available) != written || written == 0) _exit(4);
-  if (lines[written - 1] != '\n') _exit(5);
-  _exit(9);
-}
-
-TEST(HostWriteOutputDeathTest, ASignalEndsTheWaitOnAStuckPipeWithWhatWasTaken) {
-  EXPECT_EXIT(WriteToAStuckPipe(false), ::testing::ExitedWithCode(9), "");
-}
-
-TEST(HostWriteOutputNowDeathTest, WritesWhatAFullPipeTakesInWholeLinesAndNeverWaits) {
-  EXPECT_EXIT(WriteToAStuckPipe(true), ::testing::ExitedWithCode(9), "");
-}
-
 // A new file's mode is 0666 less the umask: no execute bit, nothing the umask takes away.
 TEST(HostCreateOutput, NewFileGetsMode0666LessTheUmask) {
   TempDir dir;
@@ -202,6 +161,7 @@ TEST(HostCreateOutput, NewFileGetsMode0666LessTheUmask) {
     const int fd = HostCreateOutput(name.c_str(), {}, &error);
     umask(0);
     ASSERT_GE(fd, 0) << error;
+    EXPECT_NE(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "its writes must never wait unseen";
     EXPECT_EQ(HostClose(fd), 0);
     struct stat st = {};
     ASSERT_EQ(stat(name.c_str(), &st), 0);

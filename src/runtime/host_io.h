@@ -1,4 +1,5 @@
-// Writing a whole buffer to a host descriptor: the one loop every writer of the program uses.
+// Writing bytes to a host descriptor: the one loop that waits until every byte is taken, the one
+// that takes what goes without waiting, and the wait for a descriptor to take more.
 #pragma once
 
 #include <cstddef>
@@ -14,5 +15,23 @@ inline constexpr int kStandardError = 2;
 // Returns 0 when every byte was taken, the errno of a failing call, or kHostErrnoShortWrite when
 // the host took no more bytes.
 int HostWriteAll(int fd, const uint8_t* bytes, size_t count);
+
+// How HostWriteNow cuts the bytes into writes.
+enum class WritePieces {
+  kAny,         // as the host takes them
+  kWholeLines,  // to a pipe or device, pieces the host takes whole or not at all (at most
+                // PIPE_BUF), ending at a line end ('\n') where the bytes allow, so that a reader
+                // never sees part of a line; to a regular file, all at once
+};
+
+// Writes to fd, which must be non-blocking, as many of the count bytes as it takes now, going on
+// after a short write and an interrupted call; *taken is the number of bytes it took. Returns 0
+// when every byte was taken, EAGAIN when the rest would have to wait, or the errno of a failing
+// call (kHostErrnoShortWrite when the host took none and said no error).
+int HostWriteNow(int fd, const uint8_t* bytes, size_t count, WritePieces pieces, size_t* taken);
+
+// Waits until fd would take bytes (or has failed, so that the next write says why), or also_fd
+// does when it is not -1, or milliseconds pass (-1: no limit), or a signal arrives.
+void HostWaitWritable(int fd, int also_fd, int milliseconds);
 
 }  // namespace kvr

@@ -1,12 +1,33 @@
-// The write-all loop and the texts of host errors, on POSIX.
+// The write loops, the wait for a writable descriptor and the texts of host errors, on POSIX.
 #include <errno.h>
+#include <limits.h>
+#include <poll.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "runtime/host_facts.h"
 #include "runtime/host_io.h"
 
 namespace kvr {
+namespace {
+
+bool IsRegular(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// How much of the count bytes at bytes to write in one call, for WritePieces::kWholeLines to a
+// pipe or device: at most PIPE_BUF, ending at a line end where one lies within that.
+size_t LinePiece(const uint8_t* bytes, size_t count) {
+  if (count <= PIPE_BUF) return count;
+  const void* last_end = memrchr(bytes, '\n', PIPE_BUF);
+  return last_end == nullptr
+             ? PIPE_BUF
+             : static_cast<size_t>(static_cast<const uint8_t*>(last_end) - bytes) + 1;
+}
+
+}  // namespace
 
 int HostWriteAll(int fd, const uint8_t* bytes, size_t count) {
   while (count > 0) {
@@ -20,6 +41,27 @@ int HostWriteAll(int fd, const uint8_t* bytes, size_t count) {
     count -= static_cast<size_t>(n);
   }
   return 0;
+}
+
+int HostWriteNow(int fd, const uint8_t* bytes, size_t count, WritePieces pieces, size_t* taken) {
+  *taken = 0;
+  const bool in_lines = pieces == WritePieces::kWholeLines && count > PIPE_BUF && !IsRegular(fd);
+  while (*taken < count) {
+    const size_t left = count - *taken;
+    const ssize_t n = write(fd, bytes + *taken, in_lines ? LinePiece(bytes + *taken, left) : left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EWOULDBLOCK ? EAGAIN : errno;
+    }
+    if (n == 0) return kHostErrnoShortWrite;
+    *taken += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+void HostWaitWritable(int fd, int also_fd, int milliseconds) {
+  struct pollfd p[2] = {{fd, POLLOUT, 0}, {also_fd, POLLOUT, 0}};
+  poll(p, also_fd >= 0 ? 2 : 1, milliseconds);
 }
 
 const char* HostErrorText(int host_error) {

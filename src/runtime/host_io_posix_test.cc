@@ -1,14 +1,18 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "runtime/host_facts.h"
 #include "runtime/host_io.h"
+#include "testing/background_run.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -41,6 +45,95 @@ TEST(HostWriteAllDeathTest, GoesOnAfterAShortWriteAndGivesTheFailureThatStoppedI
   const std::string name = dir.Path("out");
   EXPECT_EXIT(_exit(WriteAcrossTheFileSizeLimit(name.c_str())), ::testing::ExitedWithCode(9), "");
   EXPECT_EQ(ReadFile(name).size(), 10u);
+}
+
+// A pipe of its smallest size whose reader never reads, both ends non-blocking.
+struct StuckPipe {
+  StuckPipe() {
+    if (pipe2(fds, O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
+    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  }
+  ~StuckPipe() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  int Available() const {
+    int available = 0;
+    ioctl(fds[0], FIONREAD, &available);
+    return available;
+  }
+  int fds[2];
+};
+
+TEST(HostWriteNow, TakesWhatAFullPipeTakesInWholeLinesAndNeverWaits) {
+  StuckPipe stuck;
+  ASSERT_GE(stuck.fds[1], 0);
+  static uint8_t lines[1 << 20];
+  for (size_t i = 0; i < sizeof lines; ++i)
+    lines[i] = i % 64 == 63 ? '\n' : 'x';
+  for (WritePieces pieces : {WritePieces::kWholeLines, WritePieces::kAny}) {
+    SCOPED_TRACE(pieces == WritePieces::kWholeLines ? "whole lines" : "any");
+    char drain[65536];
+    while (read(stuck.fds[0], drain, sizeof drain) > 0) {
+    }
+    size_t taken = 0;
+    EXPECT_EQ(HostWriteNow(stuck.fds[1], lines, sizeof lines, pieces, &taken), EAGAIN);
+    ASSERT_GT(taken, 0u);
+    EXPECT_EQ(static_cast<size_t>(stuck.Available()), taken);
+    if (pieces == WritePieces::kWholeLines) {
+      EXPECT_EQ(lines[taken - 1], '\n');
+    }
+  }
+}
+
+TEST(HostWriteNow, AllToAFileAndTheFailureThatStopsIt) {
+  TempDir dir;
+  const std::string name = dir.Path("out");
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string text(100000, 'y');
+  size_t taken = 0;
+  EXPECT_EQ(HostWriteNow(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                         WritePieces::kWholeLines, &taken),
+            0);
+  EXPECT_EQ(taken, text.size());
+  close(fd);
+  EXPECT_EQ(ReadFile(name), text);
+  const int full = open("/dev/full", O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(HostWriteNow(full, reinterpret_cast<const uint8_t*>(text.data()), 10, WritePieces::kAny,
+                         &taken),
+            ENOSPC);
+  EXPECT_EQ(taken, 0u);
+  close(full);
+}
+
+// Fills fd's pipe until it takes nothing more.
+void Fill(int fd) {
+  static const uint8_t bytes[4096] = {};
+  size_t taken = 0;
+  while (HostWriteNow(fd, bytes, sizeof bytes, WritePieces::kAny, &taken) == 0) {
+  }
+}
+
+// Waits on a file that never takes more, beside a terminal that takes bytes or not; a run that
+// outlives its alarm is killed by it, so a wait that never ends fails the test.
+[[noreturn]] void WaitBeside(bool terminal_takes, bool signal_comes) {
+  StuckPipe file, terminal;
+  Fill(file.fds[1]);
+  if (!terminal_takes) Fill(terminal.fds[1]);
+  struct sigaction on_alarm = {};
+  on_alarm.sa_handler = [](int) {};
+  sigaction(SIGUSR1, &on_alarm, nullptr);  // no restart
+  if (signal_comes) kvr::testing::SignalWhenInCall(getpid(), SYS_poll, SIGUSR1);
+  alarm(10);
+  HostWaitWritable(file.fds[1], terminal.fds[1], -1);
+  _exit(file.Available() == 4096 ? 0 : 3);
+}
+
+TEST(HostWaitWritableDeathTest, EndsWhenTheOtherDescriptorTakesBytesOrASignalComes) {
+  EXPECT_EXIT(WaitBeside(true, false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(WaitBeside(false, true), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HostErrorText, NamesTheHostLayersOwnNumbersAndTheHostsErrnoValues) {

@@ -1,15 +1,8 @@
-// Keeps the error of the last checked operation and builds the run-time error report.
+// The I/O test's verdict and the run-time error report's text.
 #include "runtime/io_check.h"
-
-#include "runtime/host_facts.h"
-#include "runtime/program_end.h"
 
 namespace kvr {
 namespace {
-
-int g_io_result = 0;
-int g_host_errno = 0;
-const char* g_file_name = nullptr;
 
 void AppendHex4(uint16_t value, char* out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -21,20 +14,22 @@ void AppendHex4(uint16_t value, char* out) {
 
 }  // namespace
 
-void SetIoResult(int dos_error, int host_errno, const char* file_name) {
-  g_io_result = dos_error;
-  g_host_errno = host_errno;
-  g_file_name = file_name;
-}
-
-int IoResult() {
-  return g_io_result;
-}
-int IoHostErrno() {
-  return g_host_errno;
-}
-const char* IoFileName() {
-  return g_file_name;
+RunResult IoTest(IoStatus status, const TextFile& file, CodeLocation where) {
+  switch (status) {
+    case IoStatus::kDone:
+      return {};
+    case IoStatus::kInterrupted:
+      return PendingSignalResult();
+    case IoStatus::kFailed:
+      break;
+  }
+  RunResult failed;
+  failed.end = RunEnd::kIoError;
+  failed.where = where;
+  failed.dos_error = file.dos_error;
+  failed.host_error = file.host_error;
+  failed.file_name = file.name;
+  return failed;
 }
 
 size_t FormatRuntimeError(int dos_error, CodeLocation where, char* out) {
@@ -57,22 +52,6 @@ size_t FormatRuntimeError(int dos_error, CodeLocation where, char* out) {
   out[n++] = '\r';
   out[n++] = '\n';
   return n;
-}
-
-void IoCheck(CodeLocation where) {
-  const int error = IoResult();
-  if (error == 0) return;
-  char report[40];
-  EndReport end;
-  end.standard_output = std::string_view(report, FormatRuntimeError(error, where, report));
-  end.standard_error[0] = "kvr_dmp: ";
-  if (IoFileName() != nullptr) {
-    end.standard_error[1] = IoFileName();
-    end.standard_error[2] = ": ";
-  }
-  end.standard_error[3] = HostErrorText(IoHostErrno());
-  end.standard_error[4] = "\n";
-  EndProgramWithReport(error, end);
 }
 
 }  // namespace kvr

@@ -1,11 +1,11 @@
 // Signal handlers: the break, the ending signals and a continue only set a flag; Ctrl-Z, and an
-// ending signal that comes while another is pending, restore and re-raise.
+// ending signal that finds the run stuck, restore and re-raise.
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <initializer_list>
 
-#include "runtime/program_end.h"
 #include "runtime/signals.h"
 
 namespace kvr {
@@ -13,13 +13,23 @@ namespace {
 
 volatile sig_atomic_t g_break_pending = 0;
 volatile sig_atomic_t g_ending_signal = 0;
+volatile sig_atomic_t g_end_requests = 0;
 volatile sig_atomic_t g_resume_pending = 0;
 volatile sig_atomic_t g_resize_pending = 0;
+// When the first ending signal came; read and written by the ending handler alone, which the
+// other ending signals cannot interrupt.
+long long g_first_ending_at = 0;
 volatile SignalRestorer g_restorer = nullptr;
-BreakNotice g_break_notice = nullptr;
+
+long long Now() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 void OnBreak(int) {
   g_break_pending = 1;
+  g_end_requests = g_end_requests + 1;
 }
 
 void OnResize(int) {
@@ -42,14 +52,17 @@ void RestoreAndRaise(int sig) {
   raise(sig);
 }
 
-// The first ending signal waits for the run's next safe point; a second one means the run has not
-// reached one (a wait it cannot interrupt), and ends it now.
+// Every ending signal waits for the run's next check: two that come together (a command and then
+// its process group, SIGTERM then SIGHUP) are one request. Only one that comes long after the
+// first finds the run stuck where it cannot act, and ends it now.
 void OnEnding(int sig) {
+  g_end_requests = g_end_requests + 1;
   if (g_ending_signal == 0) {
+    g_first_ending_at = Now();
     g_ending_signal = sig;
     return;
   }
-  RestoreAndRaise(sig);
+  if (Now() - g_first_ending_at >= kStuckNanoseconds) RestoreAndRaise(sig);
 }
 
 // A signal ignored when the program started (nohup, a background job) stays ignored.
@@ -60,6 +73,10 @@ void Handle(int sig, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
+  if (handler == OnEnding) {
+    for (int other : {SIGTERM, SIGHUP, SIGQUIT})
+      sigaddset(&action.sa_mask, other);
+  }
   sigaction(sig, &action, nullptr);
 }
 
@@ -95,6 +112,14 @@ int PendingEndingSignal() {
   return g_ending_signal;
 }
 
+bool EndRequested() {
+  return g_break_pending != 0 || g_ending_signal != 0;
+}
+
+int EndRequests() {
+  return g_end_requests;
+}
+
 bool TakeResume() {
   if (g_resume_pending == 0) return false;
   g_resume_pending = 0;
@@ -105,38 +130,6 @@ bool TakeResize() {
   if (g_resize_pending == 0) return false;
   g_resize_pending = 0;
   return true;
-}
-
-void SetBreakNotice(BreakNotice notice) {
-  g_break_notice = notice;
-}
-
-void ActOnPendingSignals() {
-  if (g_break_pending == 0) return;
-  if (g_break_notice != nullptr) g_break_notice();
-  EndProgram(kExitBreak);
-}
-
-void ActOnPendingEnd() {
-  const int sig = g_ending_signal;
-  // The status only counts if the signal cannot end the process (it never is then).
-  if (sig != 0) EndProgram(128 + sig);
-}
-
-void ActOnSignalsAtWait() {
-  ActOnPendingEnd();
-  ActOnPendingSignals();
-}
-
-void EndByPendingSignal() {
-  const int sig = g_ending_signal;
-  if (sig == 0) return;
-  SetDefault(sig);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(sig);
 }
 
 }  // namespace kvr

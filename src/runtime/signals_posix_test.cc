@@ -6,12 +6,12 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <initializer_list>
 #include <string>
 
-#include "runtime/program_end.h"
 #include "runtime/signals.h"
 
 namespace kvr {
@@ -32,20 +32,12 @@ TEST(KeyboardBreakDeathTest, InterruptOnlyMarksTheBreak) {
       testing::ExitedWithCode(7), "");
 }
 
-void SayCleanedUp() {
-  (void)!write(2, "cleaned up", 10);
-}
-
-void SayBreak() {
-  (void)!write(2, "^C", 2);
-}
-
 void NoCore() {
   const struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
 }
 
-TEST(EndingSignalDeathTest, OnlyMarksItselfUntilTheRunActsBetweenConferences) {
+TEST(EndingSignalDeathTest, OnlyMarksItselfUntilTheRunActs) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     EXPECT_EXIT(
@@ -53,61 +45,46 @@ TEST(EndingSignalDeathTest, OnlyMarksItselfUntilTheRunActsBetweenConferences) {
           NoCore();
           InstallSignalHandling();
           SetSignalRestorer(SayRestored);
-          RegisterExitProc(SayCleanedUp);
+          if (EndRequested()) _exit(1);
           raise(sig);
-          if (PendingEndingSignal() != sig) _exit(2);
-          ActOnPendingSignals();  // a console write leaves it for later
-          ActOnPendingEnd();
-          _exit(3);
+          _exit(PendingEndingSignal() == sig && EndRequested() && !BreakPending() ? 7 : 2);
         },
-        testing::KilledBySignal(sig), "^cleaned up$");
+        testing::ExitedWithCode(7), "^$");
   }
 }
 
-TEST(EndingSignalDeathTest, ASecondOneWhileTheFirstIsPendingRestoresAndEndsAtOnce) {
-  for (int sig : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    EXPECT_EXIT(
-        {
-          InstallSignalHandling();
-          SetSignalRestorer(SayRestored);
-          RegisterExitProc(SayCleanedUp);
-          raise(SIGTERM);
-          raise(sig);
-          _exit(3);
-        },
-        testing::KilledBySignal(sig), "^restored$");
-  }
+// A command and then its process group, SIGTERM then SIGHUP: one request, and the first stands.
+TEST(EndingSignalDeathTest, SeveralThatComeTogetherAreOneRequest) {
+  EXPECT_EXIT(
+      {
+        NoCore();
+        InstallSignalHandling();
+        SetSignalRestorer(SayRestored);
+        const int before = EndRequests();
+        raise(SIGTERM);
+        raise(SIGTERM);
+        raise(SIGHUP);
+        raise(SIGINT);
+        _exit(PendingEndingSignal() == SIGTERM && EndRequests() == before + 4 ? 7 : 2);
+      },
+      testing::ExitedWithCode(7), "^$");
 }
 
-TEST(InterruptedWaitDeathTest, ActsOnWhatIsPending) {
-  struct Case {
-    int sig;  // 0: none
-    bool killed;
-    int status;
-    const char* said;
-  } const cases[] = {
-      {SIGINT, false, 255, "^\\^Ccleaned up$"},
-      {SIGTERM, true, SIGTERM, "^cleaned up$"},
-      {SIGHUP, true, SIGHUP, "^cleaned up$"},
-      {0, false, 7, "^$"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sig);
-    auto act = [&c] {
-      InstallSignalHandling();
-      SetBreakNotice(SayBreak);
-      RegisterExitProc(SayCleanedUp);
-      if (c.sig != 0) raise(c.sig);
-      ActOnSignalsAtWait();
-      _exit(7);
-    };
-    if (c.killed) {
-      EXPECT_EXIT(act(), testing::KilledBySignal(c.status), c.said);
-    } else {
-      EXPECT_EXIT(act(), testing::ExitedWithCode(c.status), c.said);
-    }
-  }
+// An ending signal that comes long after the first finds the run stuck: it ends it now.
+TEST(EndingSignalDeathTest, OneLongAfterTheFirstRestoresAndEndsAtOnce) {
+  EXPECT_EXIT(
+      {
+        NoCore();
+        InstallSignalHandling();
+        SetSignalRestorer(SayRestored);
+        raise(SIGTERM);
+        struct timespec stuck = {};
+        stuck.tv_sec = kStuckNanoseconds / 1000000000 + 1;
+        nanosleep(&stuck, nullptr);
+        raise(SIGHUP);
+        _exit(3);
+      },
+      testing::KilledBySignal(SIGHUP), "^restored$");
 }
 
 // Blocks in a read of an empty pipe until a signal comes; 9 when the read gave EINTR, not a

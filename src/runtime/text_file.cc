@@ -1,27 +1,27 @@
-// Buffers the output file's lines, writes them out whole, and records each failure for the I/O
-// test.
+// Buffers the output file's lines, writes them out whole, and says what each operation came to.
 #include "runtime/text_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
-#include "runtime/before_wait.h"
 #include "runtime/dos_error.h"
 #include "runtime/host_file.h"
-#include "runtime/io_check.h"
-#include "runtime/program_end.h"
+#include "runtime/host_io.h"
 #include "runtime/signals.h"
+#include "runtime/wait_feed.h"
 
 namespace kvr {
 namespace {
 
-constexpr int kMaxOpenFiles = 2;
-TextFile* g_open_files[kMaxOpenFiles];
-bool g_exit_proc_registered = false;
+// A slice of the end's wait: the give-up time and a signal are looked at this often.
+constexpr int kEndWaitSliceMilliseconds = 50;
 
-void Fail(TextFile& file, int host_errno, FileOperation op) {
+IoStatus Fail(TextFile& file, int host_error, FileOperation op) {
   file.failed = true;
-  SetIoResult(DosErrorOf(host_errno, op), host_errno, file.name);
+  file.dos_error = DosErrorOf(host_error, op);
+  file.host_error = host_error;
+  return IoStatus::kFailed;
 }
 
 // Takes the first count bytes off the buffer, which reached the file.
@@ -31,108 +31,99 @@ void Drop(TextFile& file, size_t count) {
   file.whole = file.whole > count ? file.whole - count : 0;
 }
 
-// Writes the first count bytes of the buffer and keeps the rest at its start. A signal that comes
-// while the write waits is acted on with the buffer as it then stands, so the clean-up writes no
-// byte twice.
-void Send(TextFile& file, size_t count) {
-  while (count > 0 && !file.failed) {
-    BeforeWait();
-    size_t written = 0;
-    const int err = HostWriteOutput(file.fd, file.buffer, count, &written);
-    Drop(file, written);
-    count -= written;
-    // Only a write that really waited acts on a signal here: one that did not, to a disk, leaves
-    // an ending signal to the next conference, so the line being written reaches the file too.
-    if (err == kHostErrnoInterrupted) {
-      ActOnSignalsAtWait();
-    } else if (err != 0) {
-      Fail(file, err, FileOperation::kWrite);
-    }
-  }
+// Waits until the file takes more, or the terminal does (then fed), for up to milliseconds (-1:
+// no limit), or until a signal arrives.
+void WaitFeedingTheTerminal(const TextFile& file, int milliseconds) {
+  const int feed = FeedTerminal();
+  if (feed == kFeedSoon && (milliseconds < 0 || milliseconds > kFeedSoonMilliseconds))
+    milliseconds = kFeedSoonMilliseconds;
+  HostWaitWritable(file.fd, feed >= 0 ? feed : -1, milliseconds);
 }
 
-void Forget(TextFile& file) {
-  for (TextFile*& open : g_open_files) {
-    if (open == &file) open = nullptr;
+// Writes the first count bytes of the buffer and keeps the rest at its start. Only a write that
+// would wait looks at the signals: one to a disk that did not wait leaves an ending signal to the
+// next conference, so the line being written reaches the file too.
+IoStatus Send(TextFile& file, size_t count) {
+  while (count > 0) {
+    size_t taken = 0;
+    const int err = HostWriteNow(file.fd, file.buffer, count, WritePieces::kWholeLines, &taken);
+    Drop(file, taken);
+    count -= taken;
+    if (err == 0) return IoStatus::kDone;
+    if (err != EAGAIN) return Fail(file, err, FileOperation::kWrite);
+    if (EndRequested()) return IoStatus::kInterrupted;
+    WaitFeedingTheTerminal(file, -1);
   }
-}
-
-// At program end (a break, an ending signal or a run-time error) the whole lines held reach the
-// file, without waiting for a pipe that takes nothing: the end must not hang where the run did.
-void FlushOpenFilesAtExit() {
-  for (TextFile* open : g_open_files) {
-    if (open == nullptr || open->failed || open->fd < 0 || open->whole == 0) continue;
-    size_t written = 0;
-    HostWriteOutputNow(open->fd, open->buffer, open->whole, &written);
-    Drop(*open, written);
-  }
-}
-
-void Remember(TextFile& file) {
-  if (!g_exit_proc_registered) {
-    RegisterExitProc(FlushOpenFilesAtExit);
-    g_exit_proc_registered = true;
-  }
-  for (TextFile*& open : g_open_files) {
-    if (open == nullptr || open == &file) {
-      open = &file;
-      return;
-    }
-  }
+  return IoStatus::kDone;
 }
 
 }  // namespace
 
-void TextRewrite(TextFile& file, const char* name, const OutputGuard& guard) {
+IoStatus TextRewrite(TextFile& file, const char* name, const OutputGuard& guard) {
   file.name = name;
   file.used = 0;
   file.whole = 0;
   file.failed = false;
+  file.dos_error = 0;
+  file.host_error = 0;
   int err = 0;
-  do {
-    BeforeWait();
-    ActOnSignalsAtWait();
+  for (;;) {
+    // The open of a FIFO waits for its reader in the call itself: the screen goes first.
+    FeedTerminal();
+    if (EndRequested()) return IoStatus::kInterrupted;
     file.fd = HostCreateOutput(name, guard, &err);
-  } while (file.fd < 0 && err == kHostErrnoInterrupted);
-  if (file.fd < 0) {
-    Fail(file, err, FileOperation::kCreate);
-    return;
+    if (file.fd >= 0) return IoStatus::kDone;
+    if (err != kHostErrnoInterrupted) return Fail(file, err, FileOperation::kCreate);
   }
-  Remember(file);
 }
 
-void TextWrite(TextFile& file, std::string_view text) {
-  if (file.failed) return;
+IoStatus TextWrite(TextFile& file, std::string_view text) {
+  if (file.failed) return IoStatus::kFailed;
   while (!text.empty()) {
     if (file.used == kTextBufferSize) {
       // A line longer than the whole buffer cannot be kept whole.
-      Send(file, file.whole > 0 ? file.whole : file.used);
-      if (file.failed) return;
+      const IoStatus sent = Send(file, file.whole > 0 ? file.whole : file.used);
+      if (sent != IoStatus::kDone) return sent;
     }
     const size_t take = std::min(text.size(), kTextBufferSize - file.used);
     std::memcpy(file.buffer + file.used, text.data(), take);
     file.used += take;
     text.remove_prefix(take);
   }
+  return IoStatus::kDone;
 }
 
-void TextWriteLineEnd(TextFile& file) {
-  TextWrite(file, "\r\n");
-  if (!file.failed) file.whole = file.used;
+IoStatus TextWriteLineEnd(TextFile& file) {
+  const IoStatus status = TextWrite(file, "\r\n");
+  if (status == IoStatus::kDone) file.whole = file.used;
+  return status;
 }
 
-void TextClose(TextFile& file) {
-  if (file.fd < 0) {
-    Forget(file);
-    return;
+IoStatus TextClose(TextFile& file) {
+  if (file.fd < 0) return file.failed ? IoStatus::kFailed : IoStatus::kDone;
+  if (!file.failed) {
+    const IoStatus sent = Send(file, file.used);
+    if (sent == IoStatus::kInterrupted) return sent;
   }
-  // Still known to the clean-up while this waits, should a signal end the run in it.
-  Send(file, file.used);
-  Forget(file);
-  BeforeWait();
+  FeedTerminal();
   const int err = HostClose(file.fd);
   file.fd = -1;
   if (err != 0 && !file.failed) Fail(file, err, FileOperation::kClose);
+  return file.failed ? IoStatus::kFailed : IoStatus::kDone;
+}
+
+void TextFlushAtEnd(TextFile& file, bool may_wait, EndWait& wait) {
+  while (!file.failed && file.fd >= 0 && file.whole > 0) {
+    size_t taken = 0;
+    const int err =
+        HostWriteNow(file.fd, file.buffer, file.whole, WritePieces::kWholeLines, &taken);
+    Drop(file, taken);
+    if (taken > 0) EndWaitProgress(wait);
+    if (err != EAGAIN || !may_wait) return;
+    const int milliseconds = EndWaitMilliseconds(wait, kEndWaitSliceMilliseconds);
+    if (milliseconds == 0) return;
+    WaitFeedingTheTerminal(file, milliseconds);
+  }
 }
 
 }  // namespace kvr

@@ -8,11 +8,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
-#include "runtime/io_check.h"
-#include "runtime/program_end.h"
+#include "runtime/end_wait.h"
+#include "runtime/run_result.h"
 #include "runtime/signals.h"
+#include "runtime/wait_feed.h"
 #include "testing/background_run.h"
 #include "testing/temp_dir.h"
 
@@ -27,24 +31,18 @@ TextFile g_file;
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetIoResult(0, 0, nullptr); }
-  void TearDown() override {
-    TextClose(g_file);
-    SetIoResult(0, 0, nullptr);
-  }
+  void TearDown() override { TextClose(g_file); }
   TempDir dir_;
 };
 
 TEST_F(TextFileTest, LinesEndInCrLfAndBytesStayUnchanged) {
   const std::string name = dir_.Path("out.txt");
   WriteFile(name, "old content that must go");
-  TextRewrite(g_file, name.c_str(), {});
-  ASSERT_EQ(IoResult(), 0);
-  TextWrite(g_file, std::string_view("A\0\x07\r\n\xFF", 6));
-  TextWriteLineEnd(g_file);
-  TextWriteLineEnd(g_file);
-  TextClose(g_file);
-  EXPECT_EQ(IoResult(), 0);
+  ASSERT_EQ(TextRewrite(g_file, name.c_str(), {}), IoStatus::kDone);
+  EXPECT_EQ(TextWrite(g_file, std::string_view("A\0\x07\r\n\xFF", 6)), IoStatus::kDone);
+  EXPECT_EQ(TextWriteLineEnd(g_file), IoStatus::kDone);
+  EXPECT_EQ(TextWriteLineEnd(g_file), IoStatus::kDone);
+  EXPECT_EQ(TextClose(g_file), IoStatus::kDone);
   EXPECT_EQ(ReadFile(name), std::string("A\0\x07\r\n\xFF\r\n\r\n", 10));
 }
 
@@ -58,8 +56,7 @@ TEST_F(TextFileTest, MoreThanOneBufferArrivesWhole) {
     TextWriteLineEnd(g_file);
     expected += line + "\r\n";
   }
-  TextClose(g_file);
-  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(TextClose(g_file), IoStatus::kDone);
   EXPECT_EQ(ReadFile(name), expected);
 }
 
@@ -77,9 +74,8 @@ TEST_F(TextFileTest, CreationFailuresGiveDosNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetIoResult(0, 0, nullptr);
-    TextRewrite(g_file, c.name.c_str(), {});
-    EXPECT_EQ(IoResult(), c.error);
+    EXPECT_EQ(TextRewrite(g_file, c.name.c_str(), {}), IoStatus::kFailed);
+    EXPECT_EQ(g_file.dos_error, c.error);
     EXPECT_EQ(g_file.fd, -1);
   }
 }
@@ -93,7 +89,7 @@ TEST_F(TextFileTest, CreationFailuresGiveDosNumbers) {
   for (int fd = 3; fd < 1024; ++fd)
     close(fd);
   TextRewrite(g_file, name.c_str(), {});
-  _exit(IoResult());
+  _exit(g_file.dos_error);
 }
 
 TEST_F(TextFileTest, NoFreeFileHandleIsErrorFour) {
@@ -110,24 +106,21 @@ TEST_F(TextFileTest, KeptFileIsRefusedAndLeftUntouched) {
   OutputGuard guard;
   guard.keep = keep;
   guard.keep_count = 2;
-  TextRewrite(g_file, name.c_str(), guard);
-  EXPECT_EQ(IoResult(), 5);
-  EXPECT_EQ(IoHostErrno(), kHostErrnoIsInputFile);
+  EXPECT_EQ(TextRewrite(g_file, name.c_str(), guard), IoStatus::kFailed);
+  EXPECT_EQ(g_file.dos_error, 5);
+  EXPECT_EQ(g_file.host_error, kHostErrnoIsInputFile);
   EXPECT_EQ(ReadFile(name), "precious");
 }
 
 TEST_F(TextFileTest, FullDiskFailsAtTheWriteThatMeetsIt) {
-  TextRewrite(g_file, "/dev/full", {});
-  ASSERT_EQ(IoResult(), 0);
-  TextWrite(g_file, "short");
-  EXPECT_EQ(IoResult(), 0);  // still held in the buffer
-  TextClose(g_file);
-  EXPECT_EQ(IoResult(), 101);
+  ASSERT_EQ(TextRewrite(g_file, "/dev/full", {}), IoStatus::kDone);
+  EXPECT_EQ(TextWrite(g_file, "short"), IoStatus::kDone);  // still held in the buffer
+  EXPECT_EQ(TextClose(g_file), IoStatus::kFailed);
+  EXPECT_EQ(g_file.dos_error, 101);
 
-  SetIoResult(0, 0, nullptr);
-  TextRewrite(g_file, "/dev/full", {});
-  TextWrite(g_file, std::string(kTextBufferSize + 1, 'x'));
-  EXPECT_EQ(IoResult(), 101);
+  ASSERT_EQ(TextRewrite(g_file, "/dev/full", {}), IoStatus::kDone);
+  EXPECT_EQ(TextWrite(g_file, std::string(kTextBufferSize + 1, 'x')), IoStatus::kFailed);
+  EXPECT_EQ(g_file.dos_error, 101);
 }
 
 TEST_F(TextFileTest, AFullBufferWritesOutOnlyWholeLines) {
@@ -166,58 +159,162 @@ TEST_F(TextFileTest, ALineLongerThanTheBufferStillArrivesWhole) {
   EXPECT_EQ(ReadFile(name), "first\r\n" + line + "\r\n");
 }
 
-// Writes three lines and the start of a fourth, then ends the program as a break would.
-[[noreturn]] void EndInTheMiddleOfALine(const std::string& name) {
-  TextRewrite(g_file, name.c_str(), {});
+// Three lines and the start of a fourth are held when the run ends.
+TEST_F(TextFileTest, TheEndWritesTheWholeLinesHeldAndNoPartOfOne) {
+  const std::string name = dir_.Path("cut.txt");
+  ASSERT_EQ(TextRewrite(g_file, name.c_str(), {}), IoStatus::kDone);
   for (const char* line : {"one", "two", "three"}) {
     TextWrite(g_file, line);
     TextWriteLineEnd(g_file);
   }
   TextWrite(g_file, "fou");
-  EndProgram(kExitBreak);
-}
-
-TEST_F(TextFileTest, ProgramEndWritesTheWholeLinesHeldAndNoPartOfOne) {
-  const std::string name = dir_.Path("cut.txt");
-  EXPECT_EXIT(EndInTheMiddleOfALine(name), ::testing::ExitedWithCode(255), "");
+  EndWait wait = StartEndWait();
+  TextFlushAtEnd(g_file, false, wait);
   EXPECT_EQ(ReadFile(name), "one\r\ntwo\r\nthree\r\n");
 }
 
-// A FIFO with no reader: the creation waits until the signal the watcher sends.
-[[noreturn]] void CreateOnAFifoWithNoReader(const std::string& fifo, int sig) {
+// Under a file-size limit the first write-out fails; the limit is then lifted, so the device
+// would take every later write. 0 when the file still holds only what it took before the failure.
+int FailOnceThenGoOn(const std::string& name) {
+  signal(SIGXFSZ, SIG_IGN);
+  if (TextRewrite(g_file, name.c_str(), {}) != IoStatus::kDone) return 2;
+  struct rlimit limit = {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const struct rlimit tight = {100, limit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &tight);
+  IoStatus status = IoStatus::kDone;
+  for (int i = 0; status == IoStatus::kDone; ++i) {
+    status = TextWrite(g_file, "line " + std::to_string(i));
+    if (status == IoStatus::kDone) status = TextWriteLineEnd(g_file);
+  }
+  if (status != IoStatus::kFailed || g_file.dos_error != 101) return 3;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const size_t size_at_the_failure = ReadFile(name).size();
+  if (size_at_the_failure != 100) return 4;
+  if (TextWrite(g_file, "after") != IoStatus::kFailed) return 5;
+  if (TextWriteLineEnd(g_file) != IoStatus::kFailed) return 6;
+  EndWait wait = StartEndWait();
+  TextFlushAtEnd(g_file, true, wait);
+  if (TextClose(g_file) != IoStatus::kFailed) return 7;
+  return ReadFile(name).size() == size_at_the_failure ? 0 : 8;
+}
+
+TEST_F(TextFileTest, AfterAFailedWriteTheFileReceivesNothingMoreNotEvenAtTheEnd) {
+  const std::string name = dir_.Path("once.txt");
+  EXPECT_EXIT(_exit(FailOnceThenGoOn(name)), ::testing::ExitedWithCode(0), "");
+}
+
+// A terminal that takes its drawing in small pieces: a pipe of the smallest size whose reader
+// counts what arrives. The feeder hands it what it takes, as the console does.
+constexpr size_t kDrawing = 100000;
+int g_terminal[2] = {-1, -1};
+size_t g_drawing_sent = 0;
+int FeedThePipe() {
+  static const std::string drawing(kDrawing, 'd');
+  while (g_drawing_sent < kDrawing) {
+    const ssize_t n =
+        write(g_terminal[1], drawing.data() + g_drawing_sent, kDrawing - g_drawing_sent);
+    if (n <= 0) return g_terminal[1];
+    g_drawing_sent += static_cast<size_t>(n);
+  }
+  return kFeedDone;
+}
+
+TEST_F(TextFileTest, WhileAWriteWaitsTheTerminalIsFedUntilItTookEverything) {
+  const std::string fifo = dir_.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(pipe2(g_terminal, O_NONBLOCK), 0);
+  fcntl(g_terminal[1], F_SETPIPE_SZ, 4096);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  g_drawing_sent = 0;
+  std::atomic<size_t> shown{0};
+  std::atomic<bool> done{false};
+  std::thread terminal([&] {
+    char chunk[4096];
+    while (!done) {
+      const ssize_t n = read(g_terminal[0], chunk, sizeof chunk);
+      if (n > 0)
+        shown += static_cast<size_t>(n);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  // The file's reader takes nothing until the terminal shows the whole drawing, or gives up.
+  std::atomic<bool> file_read_early{false};
+  std::thread file_reader([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shown < kDrawing && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    file_read_early = shown < kDrawing;
+    char chunk[65536];
+    while (!done) {
+      if (read(reader, chunk, sizeof chunk) <= 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  SetTerminalFeeder(FeedThePipe);
+  ASSERT_EQ(TextRewrite(g_file, fifo.c_str(), {}), IoStatus::kDone);
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_EQ(TextWrite(g_file, "line " + std::to_string(i)), IoStatus::kDone);
+    ASSERT_EQ(TextWriteLineEnd(g_file), IoStatus::kDone);
+  }
+  EXPECT_EQ(TextClose(g_file), IoStatus::kDone);
+  SetTerminalFeeder(nullptr);
+  done = true;
+  terminal.join();
+  file_reader.join();
+  close(reader);
+  close(g_terminal[0]);
+  close(g_terminal[1]);
+  EXPECT_FALSE(file_read_early) << "the terminal was not fed while the file waited";
+  EXPECT_EQ(shown, kDrawing);
+}
+
+// A FIFO with no reader: the creation waits until the signal the watcher sends; 7 when that ends
+// it as the signal's result, nothing created.
+int CreateOnAFifoWithNoReader(const std::string& fifo, int sig, RunEnd expected) {
   const struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   InstallSignalHandling();
   kvr::testing::SignalWhenInCall(getpid(), SYS_openat, sig);
-  TextRewrite(g_file, fifo.c_str(), {});
-  _exit(3);
+  if (TextRewrite(g_file, fifo.c_str(), {}) != IoStatus::kInterrupted) return 3;
+  return g_file.fd < 0 && PendingSignalResult().end == expected ? 7 : 4;
 }
 
 TEST_F(TextFileTest, ASignalEndsTheWaitOfTheCreation) {
   const std::string fifo = dir_.Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  EXPECT_EXIT(CreateOnAFifoWithNoReader(fifo, SIGINT), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(_exit(CreateOnAFifoWithNoReader(fifo, SIGINT, RunEnd::kBreak)),
+              ::testing::ExitedWithCode(7), "");
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
-    EXPECT_EXIT(CreateOnAFifoWithNoReader(fifo, sig), ::testing::KilledBySignal(sig), "");
+    EXPECT_EXIT(_exit(CreateOnAFifoWithNoReader(fifo, sig, RunEnd::kEndingSignal)),
+                ::testing::ExitedWithCode(7), "");
   }
 }
 
 // A FIFO whose reader never reads: lines are written until the write waits on the full pipe, and
-// the signal the watcher sends then ends the run. The pipe is left holding what it took.
-[[noreturn]] void WriteToAReaderThatNeverReads(const std::string& fifo, int sig, bool closing) {
+// the signal the watcher sends then ends the wait; the end writes out what the pipe takes. 7 when
+// the wait ended that way.
+int WriteToAReaderThatNeverReads(const std::string& fifo, int sig, bool closing) {
   const struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   InstallSignalHandling();
-  TextRewrite(g_file, fifo.c_str(), {});
-  kvr::testing::SignalWhenInCall(getpid(), SYS_write, sig);
-  for (int i = 0; i < 100000; ++i) {
-    TextWrite(g_file, "line " + std::to_string(i));
-    TextWriteLineEnd(g_file);
+  if (TextRewrite(g_file, fifo.c_str(), {}) != IoStatus::kDone) return 2;
+  kvr::testing::SignalWhenInCall(getpid(), SYS_poll, sig);
+  IoStatus status = IoStatus::kDone;
+  for (int i = 0; i < 100000 && status == IoStatus::kDone; ++i) {
+    status = TextWrite(g_file, "line " + std::to_string(i));
+    if (status == IoStatus::kDone) status = TextWriteLineEnd(g_file);
     // Less than a buffer is held then, and more than the pipe takes: only the close writes.
-    if (closing && i == 1000) TextClose(g_file);
+    if (closing && i == 1000 && status == IoStatus::kDone) status = TextClose(g_file);
   }
-  _exit(3);
+  if (status != IoStatus::kInterrupted) return 3;
+  EndWait wait = StartEndWait();
+  TextFlushAtEnd(g_file, false, wait);
+  return 7;
 }
 
 TEST_F(TextFileTest, ASignalEndsTheWaitOfAWriteOrTheCloseWithWholeLinesInThePipe) {
@@ -232,13 +329,8 @@ TEST_F(TextFileTest, ASignalEndsTheWaitOfAWriteOrTheCloseWithWholeLinesInThePipe
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
-    if (c.sig == SIGINT) {
-      EXPECT_EXIT(WriteToAReaderThatNeverReads(fifo, c.sig, c.closing),
-                  ::testing::ExitedWithCode(255), "");
-    } else {
-      EXPECT_EXIT(WriteToAReaderThatNeverReads(fifo, c.sig, c.closing),
-                  ::testing::KilledBySignal(c.sig), "");
-    }
+    EXPECT_EXIT(_exit(WriteToAReaderThatNeverReads(fifo, c.sig, c.closing)),
+                ::testing::ExitedWithCode(7), "");
     std::string got;
     char chunk[65536];
     ssize_t n;
