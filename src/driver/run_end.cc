@@ -71,7 +71,8 @@ int ExitStatusOf(const RunResult& result) {
 void EndRun(const RunResult& result) {
   EndWait wait = StartEndWait();
   if (result.end == RunEnd::kBreak) ConsoleShowBreak();
-  TextFlushAtEnd(OutputFile, PendingEndingSignal() == 0, wait);
+  // An ending signal asks for the end now; a file whose wait was cut is not waited for again.
+  TextFlushAtEnd(OutputFile, PendingEndingSignal() == 0 && !result.file_wait_cut, wait);
   ConsoleGiveBack(wait);
   if (result.end == RunEnd::kIoError) {
     char report[kRuntimeErrorSize];

@@ -21,7 +21,7 @@ int ExitStatusOf(const RunResult& result);
 //   1. a keyboard break shows "^C" and a line end on the screen;
 //   2. the whole lines the output file still holds are written out, never part of a line, and
 //      nothing after a failure of the file; waiting for a slow reader only when no ending signal
-//      is pending;
+//      is pending and no signal cut a wait on that file already;
 //   3. the terminal is given back (its last drawing, its colours and modes), only while the
 //      run's process group is the terminal's foreground group;
 //   4. a run-time error's report goes to standard output;

@@ -18,8 +18,11 @@ RunResult IoTest(IoStatus status, const TextFile& file, CodeLocation where) {
   switch (status) {
     case IoStatus::kDone:
       return {};
-    case IoStatus::kInterrupted:
-      return PendingSignalResult();
+    case IoStatus::kInterrupted: {
+      RunResult cut = PendingSignalResult();
+      cut.file_wait_cut = true;
+      return cut;
+    }
     case IoStatus::kFailed:
       break;
   }
