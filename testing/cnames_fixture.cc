@@ -2,6 +2,7 @@
 #include "testing/cnames_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "testing/temp_dir.h"
 
@@ -57,6 +58,30 @@ void WriteCnames(const std::string& dir, const FixtureCnames& set, const std::st
                  const std::string& add_file) {
   WriteFile(dir + "/" + name_file, NameFileBytes(set));
   WriteFile(dir + "/" + add_file, AddFileBytes(set));
+}
+
+FixtureCnames LongSet() {
+  FixtureCnames set;
+  for (int n = 1; n <= 32767; ++n)
+    set.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, " text"});
+  return set;
+}
+
+const std::string& LongSetDump() {
+  static const std::string dump = [] {
+    std::string all;
+    char line[64];
+    for (int n = 1; n <= 32767; ++n) {
+      std::snprintf(line, sizeof line, "%6d CONF%d text\r\n", n, n);
+      all += line;
+    }
+    return all;
+  }();
+  return dump;
+}
+
+void WriteLongSet(const std::string& dir) {
+  WriteCnames(dir, LongSet());
 }
 
 }  // namespace kvr::testing

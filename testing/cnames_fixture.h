@@ -24,9 +24,19 @@ struct FixtureCnames {
 std::string NameFileBytes(const FixtureCnames& set);
 std::string AddFileBytes(const FixtureCnames& set);
 
+// Conferences 1 to 32767, none empty, conference n named "CONF<n>" with type n mod 6 and text
+// " text": the largest set, for runs long enough to act on.
+FixtureCnames LongSet();
+
+// The file a whole dump of LongSet writes: "%6d CONF%d text" and CR LF for each.
+const std::string& LongSetDump();
+
 // Writes both files into dir under the given names.
 void WriteCnames(const std::string& dir, const FixtureCnames& set,
                  const std::string& name_file = "cnames.@@@",
                  const std::string& add_file = "cnames.ADD");
+
+// Writes LongSet's two files into dir.
+void WriteLongSet(const std::string& dir);
 
 }  // namespace kvr::testing

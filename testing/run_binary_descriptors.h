@@ -1,21 +1,13 @@
-// Runs the real program with its standard descriptors set up as a test asks: closed, full, a pipe
-// nobody reads, or captured.
+// Runs the real program with its standard descriptors set up as a test asks, through the one
+// starter.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "testing/run_binary.h"
+#include "testing/program_run.h"
 
 namespace kvr::testing {
-
-// What one of the standard descriptors 0, 1 and 2 is when the program starts.
-enum class StandardDescriptor {
-  kCaptured,    // a file the run's text is read back from (standard input: /dev/null)
-  kClosed,      // not open at all
-  kFull,        // /dev/full: every write fails with "no space left"
-  kClosedPipe,  // the writing end of a pipe whose reading end is closed (SIGPIPE left default)
-};
 
 struct DescriptorOptions {
   StandardDescriptor in = StandardDescriptor::kCaptured;
@@ -23,12 +15,10 @@ struct DescriptorOptions {
   StandardDescriptor err = StandardDescriptor::kCaptured;
   std::string cwd;           // where it runs; empty: here
   int umask = -1;            // the process's umask for the run; -1: unchanged
-  int give_up_seconds = 60;  // a run still going then is ended by SIGALRM, so a hang shows as one
+  int give_up_seconds = 60;  // a run still going then is killed and fails the test
 };
 
-// Runs the program with args (after its name) in a session of its own, so it has no controlling
-// terminal, its descriptors as options say. BinaryRun::out and err hold what a captured
-// descriptor received, empty for the others.
+// Runs the program with args (after its name) as RunProgram does, its descriptors as options say.
 BinaryRun RunWithDescriptors(const std::vector<std::string>& args,
                              const DescriptorOptions& options);
 

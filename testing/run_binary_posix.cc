@@ -1,12 +1,13 @@
-// Runs the program to its end, started as any background run is.
-#include "testing/background_run.h"
+// Runs the program to its end through the one starter.
 #include "testing/run_binary.h"
 
 namespace kvr::testing {
 
 BinaryRun RunHeadless(const std::vector<std::string>& args, const RunOptions& options) {
-  BackgroundRun run(args, options);
-  return run.WaitForEnd();
+  ProgramStart start{args, options.cwd};
+  start.max_open_files = options.max_open_files;
+  start.max_file_bytes = options.max_file_bytes;
+  return RunProgram(start);
 }
 
 }  // namespace kvr::testing

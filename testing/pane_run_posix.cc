@@ -1,0 +1,191 @@
+// The pane runner: one shell line that runs the program and notes its end in a directory of the
+// runner's own, waited on by its file.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <sstream>
+
+#include "testing/pane_run.h"
+#include "testing/program_run.h"
+#include "testing/tmux_attached.h"
+
+namespace kvr::testing {
+namespace {
+
+std::string Then(const std::string& commands) {
+  return commands.empty() ? "" : commands + "; ";
+}
+
+// The shell commands that note status in dir's rc, once after has run.
+std::string NoteEnd(const std::string& dir, const std::string& after) {
+  const std::string rc = ShellQuote(dir + "/rc");
+  return "echo $? >" + rc + ".new; " + Then(after) + "mv " + rc + ".new " + rc;
+}
+
+std::string ProgramWords(const PaneStart& start) {
+  std::string words = ShellQuote(start.binary);
+  for (const std::string& arg : start.args)
+    words += " " + ShellQuote(arg);
+  return words;
+}
+
+std::string PaneCommand(const PaneStart& start, const std::string& dir) {
+  const std::string cd = start.cwd.empty() ? "" : "cd " + ShellQuote(start.cwd) + " && ";
+  if (start.job_control) return cd + "exec bash --norc --noprofile -i";
+  std::string program = "(";
+  if (!start.redirections.empty()) program += "exec " + start.redirections + "; ";
+  program += Then(start.before) + "exec " + ProgramWords(start) + ")";
+  std::string command =
+      "trap : INT; " + Then(start.setup) + cd + program + "; " + NoteEnd(dir, start.after) + "; ";
+  if (!start.then.empty()) {
+    command +=
+        "until [ -f " + ShellQuote(dir + "/go") + " ]; do sleep 0.01; done; " + Then(start.then);
+  }
+  return command + "exec sleep 600";
+}
+
+}  // namespace
+
+std::string RowText(const TerminalEmulator& t, int y, int from, int to) {
+  if (to < 0) to = t.cols;
+  std::string text;
+  for (int x = from; x <= to; ++x)
+    text += static_cast<char>(t.At(x, y).ch);
+  return text;
+}
+
+PaneRun::PaneRun(const PaneStart& start) : start_(start) {
+  deadline_ = MonotonicSeconds() + start.give_up_seconds;
+  std::string command = PaneCommand(start, state_.path);
+  if (start.terminal == PaneTerminal::kGnuScreen) {
+    static std::atomic<int> counter{0};
+    screen_session_ = "kvr_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    // -U: UTF-8 inside and out, whatever the locale; -c /dev/null: no one's screenrc.
+    command =
+        "exec screen -U -q -c /dev/null -S " + screen_session_ + " sh -c " + ShellQuote(command);
+  }
+  pane_ = std::make_unique<TmuxPane>(start.cols, start.rows, command);
+  if (start.job_control) {
+    Type(ProgramWords(start) + (start.redirections.empty() ? "" : " " + start.redirections));
+  }
+}
+
+PaneRun::~PaneRun() {
+  // The pane's shell leads its process group: whatever it runs that ignores a hang-up ends too.
+  const std::string shell = pane_->Tmux("display -p -t t '#{pane_pid}'");
+  const int pid = std::atoi(shell.c_str());
+  if (pid > 0 && start_.terminal == PaneTerminal::kTmux) kill(-pid, SIGKILL);
+  if (!screen_session_.empty()) {
+    const int quit = system(("screen -S " + screen_session_ + " -X quit >/dev/null 2>&1").c_str());
+    (void)quit;
+  }
+}
+
+bool PaneRun::Ended() const {
+  return FileExists(Noted("rc"));
+}
+
+bool PaneRun::WaitForEnd() {
+  while (!Ended()) {
+    if (MonotonicSeconds() >= deadline_) {
+      ADD_FAILURE() << "gave up on the pane's run of " << ProgramWords(start_) << " after "
+                    << start_.give_up_seconds << " s; the pane shows:\n"
+                    << Text();
+      return false;
+    }
+    usleep(2000);
+  }
+  return true;
+}
+
+int PaneRun::ExitStatus() const {
+  const std::string rc = ReadFile(Noted("rc"));
+  return rc.empty() ? -1 : std::atoi(rc.c_str());
+}
+
+bool PaneRun::WaitForText(const std::string& text) const {
+  while (MonotonicSeconds() < deadline_) {
+    if (Text().find(text) != std::string::npos) return true;
+    usleep(2000);
+  }
+  return false;
+}
+
+pid_t PaneRun::ProgramPid() const {
+  char binary[PATH_MAX];
+  if (realpath(start_.binary.c_str(), binary) == nullptr) return -1;
+  while (MonotonicSeconds() < deadline_ && !Ended()) {
+    const int child = pane_->ShellChild();
+    if (child > 0) {
+      // The subshell becomes the program by exec: wait until it has.
+      const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+      char target[4096];
+      const ssize_t n = readlink(exe.c_str(), target, sizeof target);
+      if (n > 0 && std::string(target, static_cast<size_t>(n)) == binary) return child;
+    }
+    usleep(1000);
+  }
+  return -1;
+}
+
+void PaneRun::Continue() const {
+  WriteFile(Noted("go"), "");
+}
+
+void PaneRun::Keys(const std::string& keys) const {
+  pane_->Tmux("send-keys -t t " + keys);
+}
+
+void PaneRun::Type(const std::string& text) const {
+  pane_->Tmux("send-keys -t t -l " + ShellQuote(text));
+  pane_->Tmux("send-keys -t t Enter");
+}
+
+void PaneRun::ResumeInForeground(const std::string& before) const {
+  Type(Then(before) + "fg; " + NoteEnd(state_.path, start_.after));
+}
+
+TerminalEmulator PaneRun::Capture() const {
+  if (start_.terminal == PaneTerminal::kGnuScreen) return CaptureAttached();
+  return pane_->Capture();
+}
+
+TerminalEmulator PaneRun::CaptureAttached() const {
+  if (!screen_session_.empty()) {
+    // GNU screen passes its window on to its own terminal a moment later: wait until the pane
+    // shows what screen's own copy of the window holds.
+    const std::string copy = state_.Path("hardcopy");
+    while (MonotonicSeconds() < deadline_) {
+      unlink(copy.c_str());
+      const int said = system(
+          ("screen -S " + screen_session_ + " -X hardcopy " + ShellQuote(copy) + " >/dev/null 2>&1")
+              .c_str());
+      (void)said;
+      std::string window = ReadFile(copy), shown = Text();
+      auto trimmed = [](std::string s) {
+        std::string out, line;
+        std::istringstream lines(s);
+        while (std::getline(lines, line)) {
+          line.erase(line.find_last_not_of(' ') + 1);
+          out += line + "\n";
+        }
+        while (!out.empty() && out.back() == '\n')
+          out.pop_back();
+        return out;
+      };
+      if (!window.empty() && trimmed(window) == trimmed(shown)) break;
+      usleep(5000);
+    }
+  }
+  return kvr::testing::CaptureAttached(*pane_);
+}
+
+std::string PaneRun::Text() const {
+  return pane_->CaptureText();
+}
+
+}  // namespace kvr::testing

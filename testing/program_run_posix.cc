@@ -1,0 +1,263 @@
+// Starts the program with fork and exec, watches it through /proc and waits for it on a pidfd.
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "testing/program_run.h"
+
+namespace kvr::testing {
+namespace {
+
+void LimitTo(int resource, long value) {
+  if (value < 0) return;
+  const struct rlimit limit = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  setrlimit(resource, &limit);
+}
+
+// Closes every descriptor from first up.
+void CloseFrom(int first) {
+  if (syscall(SYS_close_range, first, ~0U, 0) == 0) return;
+  for (int fd = first; fd < 65536; ++fd)
+    close(fd);
+}
+
+// Puts the open descriptor from on fd and closes from; false when that failed.
+bool MoveTo(int from, int fd) {
+  if (from < 0) return false;
+  if (from == fd) return true;
+  const bool moved = dup2(from, fd) == fd;
+  close(from);
+  return moved;
+}
+
+// Makes descriptor fd (closed now, as are those above it) what kind says; captured is a copy of
+// the file opened for it. Returns false when that failed.
+bool MakeDescriptor(int fd, StandardDescriptor kind, int captured) {
+  switch (kind) {
+    case StandardDescriptor::kCaptured:
+      return dup2(captured, fd) == fd;
+    case StandardDescriptor::kClosed:
+      return true;
+    case StandardDescriptor::kFull:
+      return MoveTo(open("/dev/full", O_WRONLY), fd);
+    case StandardDescriptor::kClosedPipe: {
+      int ends[2];
+      if (pipe(ends) != 0) return false;
+      close(ends[0]);
+      return MoveTo(ends[1], fd);
+    }
+  }
+  return false;
+}
+
+// Copies the binary at from into dir (made reachable by anyone), returns the copy's path, or
+// from itself when the copy failed.
+std::string ReachableCopy(const std::string& from, const std::string& dir) {
+  chmod(dir.c_str(), 0755);
+  const std::string to = dir + "/" + from.substr(from.rfind('/') + 1);
+  WriteFile(to, ReadFile(from));
+  if (chmod(to.c_str(), 0755) != 0) return from;
+  return to;
+}
+
+// In the child: everything the start asks, then exec; never returns.
+[[noreturn]] void BecomeTheRun(const ProgramStart& start, const std::string& out_path,
+                               const std::string& err_path, char* const* argv) {
+  setsid();
+  // Opened high, so none of them takes a standard descriptor's number.
+  const int in = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, 100);
+  const int out = fcntl(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), F_DUPFD, 101);
+  const int err = fcntl(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), F_DUPFD, 102);
+  for (int fd = 0; fd < 100; ++fd)
+    close(fd);
+  const bool made = MakeDescriptor(0, start.in, in) && MakeDescriptor(1, start.out, out) &&
+                    MakeDescriptor(2, start.err, err);
+  CloseFrom(3);
+  if (!made) _exit(125);
+  if (start.occupied_through >= 3) {
+    LimitTo(RLIMIT_NOFILE, start.occupied_through + 64L);
+    const int null = open("/dev/null", O_RDONLY);
+    for (int fd = null + 1; fd <= start.occupied_through; ++fd) {
+      if (dup2(null, fd) != fd) _exit(125);
+    }
+  }
+  if (!start.cwd.empty() && chdir(start.cwd.c_str()) != 0) _exit(126);
+  if (start.umask >= 0) umask(static_cast<mode_t>(start.umask));
+  LimitTo(RLIMIT_NOFILE, start.max_open_files);
+  LimitTo(RLIMIT_FSIZE, start.max_file_bytes);
+  LimitTo(RLIMIT_CORE, 0);  // SIGQUIT leaves no core behind
+  // The signals act as they do for a user's run: whatever the program does about them is its own
+  // doing, not inherited from the test.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGTSTP})
+    signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (start.uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(start.uid)) != 0 ||
+                         setuid(static_cast<uid_t>(start.uid)) != 0))
+    _exit(125);
+  execv(argv[0], argv);
+  _exit(127);
+}
+
+std::string CommandLine(const ProgramStart& start) {
+  std::string line = start.binary;
+  for (const std::string& arg : start.args)
+    line += " '" + arg + "'";
+  return line;
+}
+
+}  // namespace
+
+double MonotonicSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+StartedProgram::StartedProgram(const ProgramStart& start) : start_(start) {
+  deadline_ = MonotonicSeconds() + start.give_up_seconds;
+  const std::string out_path = capture_.Path("out"), err_path = capture_.Path("err");
+  std::vector<std::string> texts{start.uid >= 0 ? ReachableCopy(start.binary, copy_.path)
+                                                : start.binary};
+  texts.insert(texts.end(), start.args.begin(), start.args.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts)
+    argv.push_back(text.data());
+  argv.push_back(nullptr);
+  pid = fork();
+  if (pid == 0) BecomeTheRun(start_, out_path, err_path, argv.data());
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid > 0) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+bool StartedProgram::Ended() const {
+  siginfo_t info = {};
+  return pid <= 0 ||
+         (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid);
+}
+
+bool StartedProgram::WaitInCall(long number) const {
+  while (MonotonicSeconds() < deadline_ && !Ended()) {
+    if (CurrentCall(pid) == number) {
+      usleep(20000);
+      if (CurrentCall(pid) == number) return true;
+    }
+    usleep(2000);
+  }
+  return false;
+}
+
+bool StartedProgram::WaitForFile(const std::string& path) const {
+  while (MonotonicSeconds() < deadline_) {
+    if (FileExists(path)) return true;
+    if (Ended()) return FileExists(path);
+    usleep(1000);
+  }
+  return false;
+}
+
+void StartedProgram::Signal(int sig) const {
+  if (pid > 0) kill(pid, sig);
+}
+
+BinaryRun StartedProgram::Finish() {
+  BinaryRun run;
+  if (pid <= 0) return run;
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  int status = 0;
+  pid_t ended = 0;
+  for (;;) {
+    ended = waitpid(pid, &status, WNOHANG);
+    if (ended != 0 && !(ended < 0 && errno == EINTR)) break;
+    const double left = deadline_ - MonotonicSeconds();
+    if (left <= 0) break;
+    if (pidfd >= 0) {
+      struct pollfd p = {pidfd, POLLIN, 0};
+      poll(&p, 1, static_cast<int>(std::min(left * 1000 + 1, 1000.0)));
+    } else {
+      usleep(1000);
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  if (ended != pid) {
+    ADD_FAILURE() << "gave up on " << CommandLine(start_) << " after " << start_.give_up_seconds
+                  << " s: killed";
+    run.gave_up = true;
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  pid = -1;
+  if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  if (start_.out == StandardDescriptor::kCaptured) run.out = ReadFile(capture_.Path("out"));
+  if (start_.err == StandardDescriptor::kCaptured) run.err = ReadFile(capture_.Path("err"));
+  return run;
+}
+
+BinaryRun RunProgram(const ProgramStart& start) {
+  StartedProgram run(start);
+  return run.Finish();
+}
+
+bool DescriptorsCanReach(int fd) {
+  // Tried in a child: the test's own limit stays as it is.
+  const pid_t child = fork();
+  if (child == 0) {
+    const struct rlimit limit = {static_cast<rlim_t>(fd) + 64, static_cast<rlim_t>(fd) + 64};
+    _exit(setrlimit(RLIMIT_NOFILE, &limit) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+long CurrentCall(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return -1;
+  long number = -1;
+  if (std::fscanf(f, "%ld", &number) != 1) number = -1;
+  std::fclose(f);
+  return number;
+}
+
+void SignalWhenInCall(pid_t target, long number, int sig) {
+  if (fork() != 0) return;
+  CloseFrom(3);
+  const double deadline = MonotonicSeconds() + 30;
+  while (MonotonicSeconds() < deadline) {
+    if (CurrentCall(target) == number) {
+      usleep(20000);
+      if (CurrentCall(target) == number) {
+        kill(target, sig);
+        _exit(0);
+      }
+    }
+    usleep(2000);
+  }
+  _exit(1);
+}
+
+}  // namespace kvr::testing

@@ -1,0 +1,80 @@
+// The starter's own promises: descriptors as asked, a run that outlives its limit killed with
+// everything it started, and reported.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
+#include <string>
+
+#include "testing/program_run.h"
+#include "testing/temp_dir.h"
+
+namespace kvr::testing {
+namespace {
+
+// A shell run through the starter in place of the program.
+ProgramStart Shell(const std::string& script) {
+  ProgramStart start{{"-c", script}};
+  start.binary = "/bin/sh";
+  return start;
+}
+
+TEST(RunProgram, GivesTheRunTheDescriptorsAndLimitsAsked) {
+  ProgramStart start = Shell(
+      "echo out; echo err >&2; ls /proc/self/fd | sort -n | tr '\\n' ' '; "
+      "ps -o sid= -o pgid= -p $$ | tr -s ' '; test -t 0 || echo no-terminal");
+  start.occupied_through = 1000;
+  const BinaryRun run = RunProgram(start);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "err\n");
+  EXPECT_EQ(run.out.substr(0, 4), "out\n");
+  // 0 to 2, the occupied ones, and the one ls reads the directory with.
+  EXPECT_NE(run.out.find("0 1 2 3 4 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" 999 1000 1001 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("no-terminal"), std::string::npos) << run.out;
+}
+
+TEST(RunProgram, ClosedAndFullDescriptorsAreAsAsked) {
+  ProgramStart start = Shell("echo x >&2 || exit 7; exec 1>&-");
+  start.err = StandardDescriptor::kFull;
+  EXPECT_EQ(RunProgram(start).exit_status, 7);
+  start = Shell("test -e /proc/self/fd/1 && exit 3; exit 0");
+  start.out = StandardDescriptor::kClosed;
+  EXPECT_EQ(RunProgram(start).exit_status, 0);
+}
+
+TEST(RunProgram, ARunThatOutlivesItsLimitIsKilledWithWhatItStartedAndReported) {
+  TempDir dir;
+  const std::string pid_file = dir.Path("pid");
+  // The shell's own child ignores the ending signals: only a kill of the group ends it.
+  ProgramStart start = Shell("trap '' TERM HUP INT; sleep 600 & echo $! >'" + pid_file + "'; wait");
+  start.give_up_seconds = 0.5;
+  BinaryRun run;
+  EXPECT_NONFATAL_FAILURE(run = RunProgram(start), "gave up on /bin/sh");
+  EXPECT_TRUE(run.gave_up);
+  EXPECT_EQ(run.signal, SIGKILL);
+  const int child = std::stoi(ReadFile(pid_file));
+  // Killed, so gone once its parent's end let init reap it.
+  bool gone = false;
+  const double until = MonotonicSeconds() + 10;
+  while (!gone && MonotonicSeconds() < until)
+    gone = kill(child, 0) != 0 ||
+           ReadFile("/proc/" + std::to_string(child) + "/stat").find(") Z ") != std::string::npos;
+  EXPECT_TRUE(gone);
+}
+
+TEST(StartedProgram, WaitsForItsRunToReachACall) {
+  TempDir dir;
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  StartedProgram run(Shell("exec 3>'" + fifo + "'"));
+  EXPECT_TRUE(run.WaitInCall(SYS_openat));
+  EXPECT_FALSE(run.Ended());
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Finish().signal, SIGTERM);
+}
+
+}  // namespace
+}  // namespace kvr::testing
