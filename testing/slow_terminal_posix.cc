@@ -36,6 +36,11 @@ void BecomeSessionOnTerminal(const char* slave_name, const SlowTerminal& termina
   for (int fd = 3; fd < 1024; ++fd)
     close(fd);
   if (!terminal.cwd.empty() && chdir(terminal.cwd.c_str()) != 0) _exit(126);
+  if (terminal.term != nullptr) {
+    setenv("TERM", terminal.term, 1);
+  } else {
+    unsetenv("TERM");
+  }
 }
 
 template <typename Child>

@@ -101,6 +101,15 @@ void TerminalEmulator::Csi(std::string_view params, char final) {
   }
   p.push_back(value);
   auto arg = [&](size_t i, int fallback) { return i < p.size() && p[i] > 0 ? p[i] : fallback; };
+  if (final == 'b' && repeats) {
+    // REP writes the glyph before it again, wrapping as glyphs do; after anything else it is void.
+    const uint8_t glyph = last_glyph;
+    for (int n = arg(0, 1); glyph != 0 && n > 0; --n)
+      Glyph(glyph);
+    last_glyph = 0;
+    return;
+  }
+  last_glyph = 0;
   pending_wrap = false;
   switch (final) {
     case 'H':
@@ -109,6 +118,14 @@ void TerminalEmulator::Csi(std::string_view params, char final) {
       break;
     case 'K':
       for (int col = x; col <= cols; ++col)
+        Erase(col, y);
+      break;
+    case 'X':
+      if (!erases_characters) {
+        unknown += "CSI " + std::string(params) + final + ";";
+        break;
+      }
+      for (int col = x; col < x + arg(0, 1) && col <= cols; ++col)
         Erase(col, y);
       break;
     case 'J':
@@ -173,6 +190,7 @@ void TerminalEmulator::Feed(std::string_view input) {
         continue;
       }
       if (kind == '7' || kind == '8') {
+        last_glyph = 0;
         if (kind == '7') {
           saved_x = x;
           saved_y = y;
@@ -201,6 +219,7 @@ void TerminalEmulator::Feed(std::string_view input) {
       i = j + 1;
       continue;
     }
+    if (b < 0x20 && b != 0x1b) last_glyph = 0;  // REP repeats a glyph right before it only
     switch (b) {
       case '\r':
         x = 1;
@@ -232,8 +251,10 @@ void TerminalEmulator::Feed(std::string_view input) {
     if (found == GlyphCodes().end()) {
       unknown += "glyph " + bytes.substr(i, len) + ";";
       Glyph('?');
+      last_glyph = '?';
     } else {
       Glyph(found->second);
+      last_glyph = found->second == 0 ? ' ' : found->second;
     }
     i += len;
   }

@@ -16,8 +16,8 @@ struct TerminalEmulator {
   TerminalEmulator(int cols, int rows);
 
   // Acts on bytes: UTF-8 glyphs (mapped back to CP437), CR, LF, BS, BEL, CAN (also abandoning a
-  // sequence it cuts), ESC 7/8 and the
-  // CSI sequences H, m, K, J, r and S. Anything else is recorded in unknown.
+  // sequence it cuts), ESC 7/8 and the CSI sequences H, m, K, J, r and S, and X and b where
+  // enabled. Anything else is recorded in unknown.
   void Feed(std::string_view bytes);
 
   Cell& At(int x, int y) { return cells[Index(x, y)]; }
@@ -37,6 +37,9 @@ struct TerminalEmulator {
   // Erased and scrolled-in cells take the background in force (xterm, tmux); false: the terminal's
   // own background (GNU screen by default).
   bool background_colour_erase = true;
+  bool erases_characters = false;  // CSI n X (ECH) is understood
+  bool repeats = false;            // CSI n b (REP) is understood
+  uint8_t last_glyph = 0;          // what REP repeats; 0: nothing written since the last sequence
   int saved_x = 1, saved_y = 1;
   int bells = 0;
   std::vector<Cell> cells;

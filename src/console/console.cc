@@ -7,6 +7,7 @@
 
 #include "console/terminal.h"
 #include "console/terminal_link.h"
+#include "console/terminfo.h"
 #include "runtime/end_wait.h"
 #include "runtime/monotonic_clock.h"
 #include "runtime/signals.h"
@@ -56,12 +57,13 @@ void GiveTerminalBackFromSignal() {
   LinkGiveBackFromSignal(g_link);
 }
 
-// A console on tty (or none) with sink, its screen cols x rows, shown on a terminal of
-// shown_cols x shown_rows: everything a start sets, the first drawing sent, and the feeding of the
-// terminal during the run-time's waits.
-void Start(int tty, DrawSink sink, bool gathering, int cols, int rows, int shown_cols,
-           int shown_rows) {
+// A console on tty (or none) of those traits with sink, its screen cols x rows, shown on a terminal
+// of shown_cols x shown_rows: everything a start sets, the first drawing sent, and the feeding of
+// the terminal during the run-time's waits.
+void Start(int tty, const TerminalTraits& traits, DrawSink sink, bool gathering, int cols, int rows,
+           int shown_cols, int shown_rows) {
   LinkStart(g_link, tty, sink, gathering, shown_cols, shown_rows);
+  g_link.traits = traits;
   ScreenInit(g_screen, cols, rows, kStartAttr);
   LinkHold(g_link);
   LinkSend(g_link, g_screen);  // from here on the terminal shows the cells
@@ -75,14 +77,15 @@ void ConsoleStart() {
   int rows = kHeadlessRows;
   const int tty = TerminalOpen(&cols, &rows);
   // The screen keeps its size for the whole run; only what the terminal shows of it changes.
-  Start(tty, nullptr, true, cols, rows, cols, rows);
+  const TerminalTraits traits = tty >= 0 ? ReadTerminalTraits(TerminalType()) : TerminalTraits{};
+  Start(tty, traits, nullptr, true, cols, rows, cols, rows);
   // With no terminal nothing can ever show the cells: only the cursor, window and colours count.
   g_screen.keep_cells = g_link.tty >= 0;
   SetSignalRestorer(GiveTerminalBackFromSignal);
 }
 
 void ConsoleStartInMemory(int cols, int rows, DrawSink sink) {
-  Start(-1, sink, false, cols, rows, std::clamp(cols, 1, kMaxScreenSide),
+  Start(-1, TerminalTraits{}, sink, false, cols, rows, std::clamp(cols, 1, kMaxScreenSide),
         std::clamp(rows, 1, kMaxScreenSide));
 }
 

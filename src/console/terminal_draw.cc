@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kMaxResendGap = 6;  // cells re-sent rather than jumped over with a cursor move
+// Fewer cells to blank than this are written as blanks: an erase, with the move and colours it
+// needs, would cost as much.
+constexpr int kMinEraseCells = 4;
 
 bool IsBlank(uint8_t ch) {
   return ch == ' ' || ch == 0;
@@ -52,8 +55,9 @@ struct Out {
 class Drawer {
  public:
   // The last byte of room is kept for the CAN that ends a cut drawing.
-  Drawer(const Screen& s, Shown& shown, uint8_t* out, size_t room)
+  Drawer(const Screen& s, const TerminalTraits& traits, Shown& shown, uint8_t* out, size_t room)
       : s_(s),
+        traits_(traits),
         sh_(shown),
         width_(std::min(s.cols, shown.cols)),
         height_(std::min(s.rows, shown.rows)),
@@ -69,11 +73,17 @@ class Drawer {
   bool GapIsShownInForce(int x);
   void MoveTo(int x, int y);
   void Glyph(int x, int y, Cell c);
+  int RepeatedRun(int x, int y, int end);
+  int CellsToDraw(int x, int y, int end);
+  int RowTail(int y);
+  void FindEndErase(int* x, int* y);
+  void Erase(int x, int y, int end, const char* sequence);
   void Scroll();
-  void Row(int y);
+  void Row(int y, int tail, const char* erase);
   void Below();
 
   const Screen& s_;
+  const TerminalTraits& traits_;
   Shown& sh_;
   const int width_;   // the screen's columns the terminal has room for
   const int height_;  // the same for rows
@@ -161,13 +171,112 @@ void Drawer::Glyph(int x, int y, Cell c) {
   sh_.x = x < sh_.cols ? x + 1 : 0;
 }
 
+// Writes the run of cells from column x of row y that look like its first, up to column end
+// (exclusive), as one glyph and a repeat of it, where the terminal repeats glyphs and that is
+// shorter. Returns the column after the cells written.
+int Drawer::RepeatedRun(int x, int y, int end) {
+  const Cell* model = &CellAt(s_, 1, y);
+  const Cell first = model[x - 1];
+  Glyph(x, y, first);
+  if (!traits_.rep) return x + 1;
+  // A blank shows only its background: blanks on the same one are the same glyph.
+  int next = x + 1;
+  while (next < end && SameLook(model[next - 1], first))
+    ++next;
+  const int more = next - x - 1;
+  const size_t glyph_bytes = std::strlen(kCp437Utf8[IsBlank(first.ch) ? ' ' : first.ch]);
+  // CSI n b: three bytes and the digits of n.
+  const size_t repeat_bytes = 3 + (more >= 100 ? 3 : more >= 10 ? 2 : 1);
+  if (static_cast<size_t>(more) * glyph_bytes <= repeat_bytes) return x + 1;
+  out_.Text("\x1b[");
+  out_.Number(more);
+  out_.Byte('b');
+  const Cell shown = ShownAt(x, y);
+  for (int gx = x + 1; gx < next; ++gx)
+    ShownAt(gx, y) = shown;
+  const int last = next - 1;
+  sh_.x = last < sh_.cols ? last + 1 : 0;
+  return next;
+}
+
+// How many cells of row y from column x up to end (exclusive) the terminal does not show as the
+// screen has them.
+int Drawer::CellsToDraw(int x, int y, int end) {
+  if (!sh_.row_known[y - 1]) return end - x;
+  int count = 0;
+  for (int gx = x; gx < end; ++gx) {
+    if (!SameLook(CellAt(s_, gx, y), ShownAt(gx, y))) ++count;
+  }
+  return count;
+}
+
+// The first column of row y's end that one erase in colour draws (its cells blank on one
+// background, enough of them to draw), or past the row when there is none.
+int Drawer::RowTail(int y) {
+  const int none = width_ + 1;
+  // An erase to the row's end would colour what lies beyond the screen; erasing cells needs ECH.
+  if (!traits_.bce || (sh_.cols > s_.cols && !traits_.ech)) return none;
+  const Cell* model = &CellAt(s_, 1, y);
+  const Cell last = model[width_ - 1];
+  if (!IsBlank(last.ch)) return none;
+  int tail = width_;
+  while (tail > 1 && SameLook(model[tail - 2], last))
+    --tail;
+  return CellsToDraw(tail, y, width_ + 1) >= kMinEraseCells ? tail : none;
+}
+
+// Where one erase to the screen's end in colour would draw the rest of the screen, into *x, *y:
+// the first cell of the blanks on one background that end the screen, when the terminal is no
+// larger than the screen and enough of them are to be drawn. *y is past the screen when not.
+void Drawer::FindEndErase(int* x, int* y) {
+  *y = height_ + 1;
+  if (!traits_.bce || sh_.cols > s_.cols || sh_.rows > s_.rows) return;
+  const Cell last = CellAt(s_, width_, height_);
+  if (!IsBlank(last.ch)) return;
+  int ey = height_;
+  int ex = width_;
+  for (;;) {
+    const int px = ex > 1 ? ex - 1 : width_;
+    const int py = ex > 1 ? ey : ey - 1;
+    if (py < 1 || !SameLook(CellAt(s_, px, py), last)) break;
+    ex = px;
+    ey = py;
+  }
+  int to_draw = CellsToDraw(ex, ey, width_ + 1);
+  for (int row = ey + 1; row <= height_ && to_draw < kMinEraseCells; ++row)
+    to_draw += CellsToDraw(1, row, width_ + 1);
+  if (to_draw < kMinEraseCells) return;
+  *x = ex;
+  *y = ey;
+}
+
+// Blanks row y from column x up to end (exclusive) with one erase in colour: sequence is EL or ED,
+// or null for ECH of just those cells.
+void Drawer::Erase(int x, int y, int end, const char* sequence) {
+  const Cell blank = CellAt(s_, x, y);
+  MoveTo(x, y);
+  Attr(BlankAttr(blank.attr));
+  if (sequence != nullptr) {
+    out_.Text(sequence);
+  } else {
+    out_.Text("\x1b[");
+    out_.Number(end - x);
+    out_.Byte('X');
+  }
+  for (int gx = x; gx < end; ++gx)
+    ShownAt(gx, y) = {' ', static_cast<uint8_t>(sh_.sgr)};
+}
+
 void Drawer::Scroll() {
   const PendingScroll& p = s_.scroll;
   const int height = p.bottom - p.top + 1;
   // A region the terminal cannot hold whole is repainted instead.
   if (p.count == 0 || p.lost || p.count >= height || p.bottom > sh_.rows) return;
-  // The new rows are not left to the terminal's filling (it may not use the colours in force):
-  // they count as not known and are written in full.
+  // Where the terminal fills the new rows with the background in force and has no columns beyond
+  // the screen's, they are filled with the background the bottom row ends in. Elsewhere they are
+  // not left to the terminal's filling: they count as not known and are written in full.
+  const bool filled = traits_.bce && sh_.cols <= s_.cols;
+  if (filled) Attr(BlankAttr(CellAt(s_, width_, p.bottom).attr));
   out_.Text("\x1b[");
   out_.Number(p.top);
   out_.Byte(';');
@@ -182,19 +291,29 @@ void Drawer::Scroll() {
     std::memcpy(&ShownAt(1, y), &ShownAt(1, y + p.count), row_bytes);
     sh_.row_known[y - 1] = sh_.row_known[y + p.count - 1];
   }
-  for (int y = p.bottom - p.count + 1; y <= p.bottom; ++y)
-    sh_.row_known[y - 1] = false;
+  for (int y = p.bottom - p.count + 1; y <= p.bottom; ++y) {
+    sh_.row_known[y - 1] = filled;
+    for (int x = 1; filled && x <= sh_.cols; ++x)
+      ShownAt(x, y) = {' ', static_cast<uint8_t>(sh_.sgr)};
+  }
 }
 
-void Drawer::Row(int y) {
+// Draws row y: its cells before column tail one by one (a run of one glyph repeated where the
+// terminal can), the rest, when tail lies in the row, with the erase sequence (EL or ED; null:
+// ECH).
+void Drawer::Row(int y, int tail, const char* erase) {
   const Cell* model = &CellAt(s_, 1, y);
   const bool known = sh_.row_known[y - 1];
-  if (known && std::memcmp(model, &ShownAt(1, y), sizeof(Cell) * width_) == 0) return;
-  for (int x = 1; x <= width_; ++x) {
-    const Cell want = model[x - 1];
-    if (known && SameLook(want, ShownAt(x, y))) continue;
-    Glyph(x, y, want);
+  if (tail > width_ && known && std::memcmp(model, &ShownAt(1, y), sizeof(Cell) * width_) == 0)
+    return;
+  for (int x = 1; x < tail;) {
+    if (known && SameLook(model[x - 1], ShownAt(x, y))) {
+      ++x;
+      continue;
+    }
+    x = RepeatedRun(x, y, tail);
   }
+  if (tail <= width_) Erase(tail, y, width_ + 1, erase);
   if (!known && sh_.cols > s_.cols) {
     // Beyond the screen's last column the terminal is blank in its own colours.
     MoveTo(s_.cols + 1, y);
@@ -216,8 +335,21 @@ void Drawer::Below() {
 
 size_t Drawer::Run() {
   Scroll();
-  for (int y = 1; y <= height_; ++y)
-    Row(y);
+  int end_x = 0;
+  int end_y = 0;
+  FindEndErase(&end_x, &end_y);
+  for (int y = 1; y < end_y && y <= height_; ++y) {
+    const int tail = RowTail(y);
+    Row(y, tail, sh_.cols > s_.cols ? nullptr : "\x1b[K");
+  }
+  if (end_y <= height_) {
+    Row(end_y, end_x, "\x1b[J");
+    for (int y = end_y + 1; y <= height_; ++y) {
+      for (int x = 1; x <= width_; ++x)
+        ShownAt(x, y) = {' ', static_cast<uint8_t>(sh_.sgr)};
+      sh_.row_known[y - 1] = true;
+    }
+  }
   Below();
   MoveTo(std::min(s_.x, sh_.cols), std::min(s_.y, sh_.rows));
   for (int i = 0; i < std::min(s_.bells, kMaxBellsPerDrawing); ++i)
@@ -258,8 +390,9 @@ bool SameLook(Cell a, Cell b) {
   return a.ch == b.ch && a.attr == b.attr;
 }
 
-size_t DrawChanges(const Screen& s, Shown& shown, uint8_t* out, size_t room) {
-  return Drawer(s, shown, out, room).Run();
+size_t DrawChanges(const Screen& s, const TerminalTraits& traits, Shown& shown, uint8_t* out,
+                   size_t room) {
+  return Drawer(s, traits, shown, out, room).Run();
 }
 
 }  // namespace kvr

@@ -1,14 +1,16 @@
 // What bytes bring a terminal from what it shows to the screen's cells: changed cells only, window
-// scrolls as terminal scrolls, bells as BEL. ECMA-48 control sequences, glyphs in UTF-8. Nothing
-// here relies on a terminal filling erased or scrolled-in cells with the colours in force
-// (background colour erase): every cell of the screen is written with its own colours, and an
-// erase is only used for what lies beyond the screen, in the terminal's own colours.
+// scrolls as terminal scrolls, bells as BEL. ECMA-48 control sequences, glyphs in UTF-8. Only a
+// terminal that declares it fills erased and scrolled-in cells with the colours in force
+// (background colour erase) has rows and row ends blanked by erases in colour, and only one that
+// declares REP has a run of one glyph repeated; any other gets every cell of the screen written
+// with its own colours, and an erase only for what lies beyond the screen, in its own colours.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "console/screen.h"
+#include "console/terminal_traits.h"
 
 namespace kvr {
 
@@ -41,14 +43,15 @@ void ShownInit(Shown& shown, int cols, int rows);
 // space) on the same background.
 bool SameLook(Cell a, Cell b);
 
-// Writes into out (room bytes, at least 1) the bytes that make the terminal show s's cells, clipped
-// to its size, with its cursor at s's cursor (clipped likewise), sounding s.bells bells (at most
-// kMaxBellsPerDrawing) and sending s.scroll as a terminal scroll where it fits the terminal; no
-// scroll region is left set. Updates shown to what the terminal then shows. Returns the count of
-// bytes, never above room: any screen fits kMaxDrawBytes; a drawing that does not fit a smaller
-// room is cut, ends in CAN and leaves shown not known. s.scroll and s.bells are left for the
-// caller to clear.
-size_t DrawChanges(const Screen& s, Shown& shown, uint8_t* out, size_t room = kMaxDrawBytes);
+// Writes into out (room bytes, at least 1) the bytes that make a terminal of those traits show s's
+// cells, clipped to its size, with its cursor at s's cursor (clipped likewise), sounding s.bells
+// bells (at most kMaxBellsPerDrawing) and sending s.scroll as a terminal scroll where it fits the
+// terminal; no scroll region is left set. Updates shown to what the terminal then shows. Returns
+// the count of bytes, never above room: any screen fits kMaxDrawBytes; a drawing that does not fit
+// a smaller room is cut, ends in CAN and leaves shown not known. s.scroll and s.bells are left for
+// the caller to clear.
+size_t DrawChanges(const Screen& s, const TerminalTraits& traits, Shown& shown, uint8_t* out,
+                   size_t room = kMaxDrawBytes);
 
 // The SGR parameters of a DOS attribute: foreground, background and blink.
 int ForegroundSgr(uint8_t attr);

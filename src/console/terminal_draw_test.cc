@@ -39,6 +39,8 @@ TEST(SameLook, BlanksDifferOnlyByBackground) {
   EXPECT_FALSE(SameLook({'A', 0x07}, {' ', 0x07}));
 }
 
+constexpr TerminalTraits kPlain = {};
+
 Screen g_screen;
 Shown g_shown;
 uint8_t g_out[kMaxDrawBytes];
@@ -46,14 +48,14 @@ uint8_t g_out[kMaxDrawBytes];
 TEST(DrawChanges, FirstDrawingSetsEveryColourAndLaterOnesOnlyWhatChanged) {
   ScreenInit(g_screen, 4, 2, 0x07);
   ShownInit(g_shown, 4, 2);
-  std::string first(reinterpret_cast<char*>(g_out), DrawChanges(g_screen, g_shown, g_out));
+  std::string first(reinterpret_cast<char*>(g_out), DrawChanges(g_screen, kPlain, g_shown, g_out));
   EXPECT_EQ(first, "\x1b[1H\x1b[0;37;40m    \x1b[2H    \x1b[1H");
   ScreenWrite(g_screen, "ab");
   g_screen.attr = 0x8E;
   ScreenWrite(g_screen, "c");
-  std::string second(reinterpret_cast<char*>(g_out), DrawChanges(g_screen, g_shown, g_out));
+  std::string second(reinterpret_cast<char*>(g_out), DrawChanges(g_screen, kPlain, g_shown, g_out));
   EXPECT_EQ(second, "ab\x1b[5;93mc");
-  EXPECT_EQ(DrawChanges(g_screen, g_shown, g_out), 0u);
+  EXPECT_EQ(DrawChanges(g_screen, kPlain, g_shown, g_out), 0u);
 }
 
 using kvr::testing::CompareClipped;
@@ -61,7 +63,7 @@ using kvr::testing::TerminalEmulator;
 
 // Draws s onto t as the console would: the bytes fed, the scroll and bells taken.
 std::string DrawOnto(Screen& s, TerminalEmulator& t) {
-  const std::string bytes(reinterpret_cast<char*>(g_out), DrawChanges(s, g_shown, g_out));
+  const std::string bytes(reinterpret_cast<char*>(g_out), DrawChanges(s, kPlain, g_shown, g_out));
   t.Feed(bytes);
   s.scroll = {};
   s.bells = 0;
@@ -168,6 +170,122 @@ TEST(DrawChanges, ClipsToASmallerTerminalAndBlanksWhatLiesBeyondALargerOne) {
   }
 }
 
+// An emulator of a terminal with those traits, of cols x rows.
+std::unique_ptr<TerminalEmulator> EmulatorOf(const TerminalTraits& traits, int cols, int rows) {
+  auto t = std::make_unique<TerminalEmulator>(cols, rows);
+  t->background_colour_erase = traits.bce;
+  t->erases_characters = traits.ech;
+  t->repeats = traits.rep;
+  return t;
+}
+
+std::string Draw(const TerminalTraits& traits) {
+  return std::string(reinterpret_cast<char*>(g_out), DrawChanges(g_screen, traits, g_shown, g_out));
+}
+
+TEST(DrawChanges, EveryScreenIsExactOnATerminalOfWhateverTraits) {
+  struct Case {
+    TerminalTraits traits;
+    int cols, rows;  // the terminal's; the screen is 80x25
+  } const cases[] = {
+      {{false, false, false}, 80, 25}, {{true, false, false}, 80, 25},
+      {{true, true, false}, 80, 25},   {{true, true, true}, 80, 25},
+      {{false, false, true}, 80, 25},  {{true, true, true}, 100, 30},
+      {{true, false, true}, 100, 30},  {{true, true, true}, 60, 20},
+      {{true, false, false}, 79, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "bce " << c.traits.bce << " ech " << c.traits.ech << " rep " << c.traits.rep
+                 << " on " << c.cols << "x" << c.rows);
+    auto t = EmulatorOf(c.traits, c.cols, c.rows);
+    ScreenInit(g_screen, 80, 25, 0x17);
+    ShownInit(g_shown, c.cols, c.rows);
+    std::mt19937 random(c.cols * 1000 + c.rows * 10 + c.traits.bce + 2 * c.traits.rep);
+    for (int step = 0; step < 1500; ++step) {
+      for (int k = static_cast<int>(random() % 4); k >= 0; --k)
+        RandomStep(g_screen, random);
+      const std::string bytes(reinterpret_cast<char*>(g_out),
+                              DrawChanges(g_screen, c.traits, g_shown, g_out));
+      ASSERT_LE(bytes.size(), kMaxDrawBytes);
+      t->Feed(bytes);
+      g_screen.scroll = {};
+      g_screen.bells = 0;
+      ASSERT_EQ(CompareClipped(*t, g_screen), "") << "step " << step;
+    }
+  }
+}
+
+// One change of the screen and what it sends on terminals of different traits.
+TEST(DrawChanges, UsesTheErasesAndRepeatsTheTerminalDeclares) {
+  constexpr TerminalTraits kBce = {true, true, false};
+  constexpr TerminalTraits kAll = {true, true, true};
+  constexpr TerminalTraits kRep = {false, false, true};
+  auto blank_blue = [] { ScreenInit(g_screen, 10, 3, 0x17); };
+  auto text_and_blue_end = [] {
+    ScreenInit(g_screen, 10, 3, 0x17);
+    ScreenWrite(g_screen, "ab");
+  };
+  auto run_of_bars = [] {
+    ScreenInit(g_screen, 10, 3, 0x07);
+    g_screen.cells[0] = {'=', 0x07};
+    for (int x = 1; x <= 8; ++x)
+      CellAt(g_screen, x, 2) = {0xCD, 0x0E};  // a double bar
+  };
+  struct Case {
+    const char* what;
+    void (*screen)();
+    TerminalTraits traits;
+    int cols, rows;
+    const char* want;
+  } const cases[] = {
+      {"a blank screen: one erase to the end", blank_blue, kBce, 10, 3,
+       "\x1b[1H\x1b[0;37;44m\x1b[J"},
+      {"a blank screen without bce: every cell", blank_blue, kPlain, 10, 3,
+       "\x1b[1H\x1b[0;37;44m          \x1b[2H          \x1b[3H          \x1b[1H"},
+      {"text, then the rest erased", text_and_blue_end, kBce, 10, 3,
+       "\x1b[1H\x1b[0;37;44mab\x1b[J"},
+      {"on a wider terminal: ECH for the screen's cells, its own colours beyond", blank_blue, kBce,
+       12, 3,
+       "\x1b[1H\x1b[0;37;44m\x1b[10X\x1b[1;11H\x1b[0m\x1b[K\x1b[2H\x1b[0;37;44m\x1b[10X"
+       "\x1b[2;11H\x1b[0m\x1b[K\x1b[3H\x1b[0;37;44m\x1b[10X\x1b[3;11H\x1b[0m\x1b[K\x1b[1H"},
+      {"a run of one glyph repeated", run_of_bars, kRep, 10, 3,
+       "\x1b[1H\x1b[0;37;40m= \x1b[8b\x1b[2H\x1b[93m\xe2\x95\x90\x1b[7b  \x1b[3H \x1b[9b\x1b[1H"},
+      {"repeats and erases together", run_of_bars, kAll, 10, 3,
+       "\x1b[1H\x1b[0;37;40m=\x1b[K\x1b[2H\x1b[93m\xe2\x95\x90\x1b[7b\x1b[J\x1b[1H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.screen();
+    ShownInit(g_shown, c.cols, c.rows);
+    const std::string bytes = Draw(c.traits);
+    EXPECT_EQ(bytes, c.want);
+    auto t = EmulatorOf(c.traits, c.cols, c.rows);
+    t->Feed(bytes);
+    EXPECT_EQ(CompareClipped(*t, g_screen), "");
+  }
+}
+
+TEST(DrawChanges, ScrolledInRowsAreLeftToATerminalThatFillsThemInColour) {
+  constexpr TerminalTraits kBce = {true, true, false};
+  auto t = EmulatorOf(kBce, 80, 25);
+  ScreenInit(g_screen, 80, 25, 0x07);
+  ShownInit(g_shown, 80, 25);
+  ScreenSetWindow(g_screen, 1, 13, 80, 25);
+  g_screen.attr = 0x1E;
+  for (int i = 0; i < 13; ++i)
+    ScreenWrite(g_screen, "filler\r\n");
+  t->Feed(Draw(kBce));
+  g_screen.scroll = {};
+  ScreenWrite(g_screen, "one more\r\n");
+  const std::string bytes = Draw(kBce);
+  t->Feed(bytes);
+  // The window's new background, the scroll, the line written into the row it left, and the
+  // cursor: no blanks for the new row.
+  EXPECT_EQ(bytes, "\x1b[44m\x1b[13;25r\x1b[S\x1b[r\x1b[24Hone more\x1b[25H");
+  EXPECT_EQ(CompareClipped(*t, g_screen), "");
+}
+
 TEST(DrawChanges, AScrollRegionTheTerminalCannotHoldIsRepainted) {
   ScreenInit(g_screen, 80, 25, 0x07);
   ScreenSetWindow(g_screen, 1, 13, 80, 25);
@@ -189,9 +307,15 @@ TEST(DrawChanges, NoDrawingOutgrowsTheBufferAndOnlyAFewBellsSound) {
     const char* what;
     int side;
     int bells;
+    TerminalTraits traits;
   } const cases[] = {
-      {"more bells than the buffer holds", 80, static_cast<int>(kMaxDrawBytes) + 1},
-      {"the costliest screen and bells", kMaxScreenSide, static_cast<int>(kMaxDrawBytes) + 1},
+      {"more bells than the buffer holds", 80, static_cast<int>(kMaxDrawBytes) + 1, kPlain},
+      {"the costliest screen and bells", kMaxScreenSide, static_cast<int>(kMaxDrawBytes) + 1,
+       kPlain},
+      {"the same with erases and repeats",
+       kMaxScreenSide,
+       static_cast<int>(kMaxDrawBytes) + 1,
+       {true, true, true}},
   };
   // Room beyond the buffer's size, so that a drawing too long shows as a count, not as damage.
   std::vector<uint8_t> out(2 * kMaxDrawBytes + 16);
@@ -204,7 +328,7 @@ TEST(DrawChanges, NoDrawingOutgrowsTheBufferAndOnlyAFewBellsSound) {
       s->cells[i] = {static_cast<uint8_t>(0xB0 + i % 3), static_cast<uint8_t>(i % 2 ? 0x8F : 0x70)};
     s->bells = c.bells;
     ShownInit(*shown, c.side, c.side);
-    const size_t n = DrawChanges(*s, *shown, out.data());
+    const size_t n = DrawChanges(*s, c.traits, *shown, out.data());
     EXPECT_LE(n, kMaxDrawBytes);
     const auto bells = std::count(out.begin(), out.begin() + static_cast<long>(n), '\a');
     EXPECT_GE(bells, 1);
@@ -223,7 +347,7 @@ TEST(DrawChanges, ADrawingCutForWantOfRoomEndsItsSequenceAndTheNextIsWhole) {
     auto t = std::make_unique<TerminalEmulator>(80, 25);
     for (Cell& cell : t->cells)
       cell = {'#', 0x5A};
-    const size_t n = DrawChanges(*s, g_shown, g_out, room);
+    const size_t n = DrawChanges(*s, kPlain, g_shown, g_out, room);
     ASSERT_LE(n, room);
     EXPECT_EQ(g_out[n - 1], 0x18);
     t->Feed(std::string(reinterpret_cast<char*>(g_out), n));

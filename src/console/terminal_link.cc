@@ -80,6 +80,7 @@ void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int s
   link.gathering = gathering;
   link.clock = MonotonicNanoseconds;
   ShownInit(link.shown, shown_cols, shown_rows);
+  link.traits = {};
   link.holding = false;
   link.held_since = 0;
   link.next_try = 0;
@@ -118,7 +119,7 @@ bool LinkSend(TerminalLink& link, Screen& s) {
   // A terminal still busy with what it was sent is left alone; the changes go on gathering.
   if (!SendUnsent(link, s) || (link.tty >= 0 && TerminalQueued(link.tty) > 0)) return false;
   if (!link.holding) return true;
-  const size_t n = DrawChanges(s, link.shown, link.drawing);
+  const size_t n = DrawChanges(s, link.traits, link.shown, link.drawing);
   if (link.sink != nullptr) link.sink(link.drawing, n);
   Drawn(s);
   link.holding = false;

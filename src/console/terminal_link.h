@@ -19,15 +19,16 @@ using LinkClock = int64_t (*)();
 inline constexpr int64_t kLinkMaxHoldNanoseconds = 16000000;
 
 struct TerminalLink {
-  int tty = -1;        // the terminal's descriptor; -1 with none (also before any start), or once
-                       // it has gone away
-  LinkSink sink;       // also receives every drawing; null outside tests
-  bool gathering;      // changes of several calls are sent together, held up to the longest hold
-  LinkClock clock;     // judges the hold and the stall's retry
-  Shown shown;         // what the terminal shows, as far as the drawing knows it
-  bool holding;        // the screen has changes the terminal has not been sent
-  int64_t held_since;  // when the oldest of them was made
-  int64_t next_try;    // stalled: a terminal that took not all is not asked again before this
+  int tty = -1;     // the terminal's descriptor; -1 with none (also before any start), or once
+                    // it has gone away
+  LinkSink sink;    // also receives every drawing; null outside tests
+  bool gathering;   // changes of several calls are sent together, held up to the longest hold
+  LinkClock clock;  // judges the hold and the stall's retry
+  Shown shown;      // what the terminal shows, as far as the drawing knows it
+  TerminalTraits traits;  // what the terminal declares it does; none unless set after the start
+  bool holding;           // the screen has changes the terminal has not been sent
+  int64_t held_since;     // when the oldest of them was made
+  int64_t next_try;       // stalled: a terminal that took not all is not asked again before this
   // The part of the last drawing the terminal has not taken yet; it goes before anything else, so
   // no sequence is ever left cut.
   const uint8_t* unsent;

@@ -1,0 +1,32 @@
+// The terminal's type from the environment and its capabilities from terminfo through libtinfo.
+#include <stdlib.h>
+#include <term.h>
+
+#include "console/terminfo.h"
+
+namespace kvr {
+
+const char* TerminalType() {
+  static const char* const type = getenv("TERM");
+  return type;
+}
+
+TerminalTraits ReadTerminalTraits(const char* type) {
+  if (type == nullptr || type[0] == '\0') return {};
+  // With a place for the error, setupterm reports a missing entry or database there (0 or -1, 1
+  // when found) and prints nothing; -1 as the descriptor keeps it from looking at any terminal.
+  int error = 0;
+  if (setupterm(type, -1, &error) != 0 || error != 1) return {};
+  TERMINAL* const entry = cur_term;
+  // tigetflag answers -1 for a name that is no flag, 0 for one the entry lacks; tigetstr -1 and 0.
+  const bool bce = tigetflag("bce") > 0;
+  auto text = [](const char* name) -> const char* {
+    char* const value = tigetstr(name);
+    return value == nullptr || value == reinterpret_cast<char*>(-1) ? nullptr : value;
+  };
+  const TerminalTraits traits = TraitsOfEntry(bce, text("ech"), text("rep"));
+  del_curterm(entry);
+  return traits;
+}
+
+}  // namespace kvr
