@@ -5,10 +5,21 @@
 #include "console/terminfo.h"
 
 namespace kvr {
+namespace {
+
+// Set at the first call; plain variables rather than a static local, whose guard would bring in
+// the C++ run-time library.
+bool g_type_read = false;
+const char* g_type = nullptr;
+
+}  // namespace
 
 const char* TerminalType() {
-  static const char* const type = getenv("TERM");
-  return type;
+  if (!g_type_read) {
+    g_type = getenv("TERM");
+    g_type_read = true;
+  }
+  return g_type;
 }
 
 TerminalTraits ReadTerminalTraits(const char* type) {
