@@ -23,23 +23,10 @@ constexpr uint8_t kStartAttr = 0x07;
 Screen g_screen;
 TerminalLink g_link;
 
-// A stop or a size change leaves the terminal showing what the console does not know. Returns
-// whether the next drawing must go at once (back from a stop, the shell's output is on the screen).
-bool NoteTerminalChanges() {
-  const bool resumed = TakeResume();
-  const bool resized = TakeResize();
-  if (resumed) {
-    LinkResume(g_link);
-  } else if (resized) {
-    LinkResize(g_link);
-  }
-  return resumed;
-}
-
 // After every call: sent at once, or held while the oldest held change is young enough.
 void Draw() {
   if (g_link.given_back) return;
-  const bool at_once = NoteTerminalChanges();
+  const bool at_once = LinkNoteChanges(g_link);
   LinkDraw(g_link, g_screen, at_once);
 }
 
@@ -47,7 +34,7 @@ void Draw() {
 // as the terminal takes it without waiting; then what the wait must watch for more to go.
 int FeedWhileWaiting() {
   if (g_link.given_back) return kFeedDone;
-  NoteTerminalChanges();
+  LinkNoteChanges(g_link);
   if (!g_link.holding && g_link.unsent_count == 0) return kFeedDone;
   if (LinkSend(g_link, g_screen)) return kFeedDone;
   return g_link.unsent_count > 0 ? g_link.tty : kFeedSoon;
@@ -96,7 +83,7 @@ void ConsoleSetGathering(bool on, ConsoleClock clock) {
 }
 
 void ConsoleFlush() {
-  NoteTerminalChanges();
+  LinkNoteChanges(g_link);
   EndWait wait = StartEndWait();
   if (g_link.holding || g_link.unsent_count > 0) LinkSendAndWait(g_link, g_screen, wait);
 }
@@ -109,7 +96,7 @@ void ConsoleShowBreak() {
 }
 
 void ConsoleGiveBack(EndWait& wait) {
-  NoteTerminalChanges();
+  LinkNoteChanges(g_link);
   LinkGiveBack(g_link, g_screen, wait);
 }
 

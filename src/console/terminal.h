@@ -39,8 +39,13 @@ int TerminalWaitDrained(int fd, int milliseconds);
 // and write to it without being stopped. Safe in a signal handler.
 bool TerminalInForeground(int fd);
 
-// Throws away what the terminal was handed and has not sent on (its output queue).
+// Throws away what the terminal was handed and has not sent on (its output queue). Safe in a
+// signal handler.
 void TerminalDropUnsent(int fd);
+
+// Lets output flow again when flow control (Ctrl-S) holds it, by turning IXON off; the modes put
+// back turn it on again without stopping the output. Safe in a signal handler.
+void TerminalLetFlow(int fd);
 
 // Throws away what was typed and not yet read.
 void TerminalDiscardInput(int fd);

@@ -11,6 +11,7 @@
 #include "console/terminal.h"
 #include "runtime/end_wait.h"
 #include "runtime/monotonic_clock.h"
+#include "runtime/signals.h"
 
 namespace kvr {
 namespace {
@@ -62,13 +63,39 @@ void Redraw(TerminalLink& link) {
   LinkHold(link);
 }
 
-// Sends bytes in place of anything unsent, and waits for the terminal to take them.
+// LinkSendAndWait; with follow_changes false, a resume or a resize meanwhile is left for later
+// (the give-back's own bytes must not be dropped for a redraw).
+void SendAndWait(TerminalLink& link, Screen& s, EndWait& wait, bool follow_changes) {
+  size_t unsent_before = SIZE_MAX;
+  int queued_before = 0;
+  for (;;) {
+    if (follow_changes) LinkNoteChanges(link);
+    if (LinkSend(link, s) || link.tty < 0) return;
+    const int queued = link.unsent_count > 0 ? 0 : TerminalQueued(link.tty);
+    if (link.unsent_count < unsent_before || (queued > 0 && queued < queued_before))
+      EndWaitProgress(wait);
+    const int milliseconds = EndWaitMilliseconds(wait, kWaitSliceMilliseconds);
+    if (milliseconds == 0) return;
+    unsent_before = link.unsent_count;
+    queued_before = queued;
+    if (link.unsent_count > 0) {
+      TerminalWaitWritable(link.tty, milliseconds);
+    } else {
+      TerminalWaitDrained(link.tty, milliseconds);
+    }
+  }
+}
+
+// Sends bytes in place of anything unsent, and waits for the terminal to take them. A terminal
+// that takes nothing even now is held by Ctrl-S: it would get the give-back only after the program
+// has gone, so the output flows again for it.
 void SendGiveBack(TerminalLink& link, Screen& s, const uint8_t* bytes, size_t count,
                   EndWait& wait) {
   link.holding = false;  // what was not drawn by now never is
   link.unsent = bytes;
   link.unsent_count = count;
-  LinkSendAndWait(link, s, wait);
+  if (!LinkSend(link, s) && link.tty >= 0) TerminalLetFlow(link.tty);
+  SendAndWait(link, s, wait, false);
 }
 
 }  // namespace
@@ -133,24 +160,19 @@ void LinkSendOrRetryLater(TerminalLink& link, Screen& s) {
   if (!LinkSend(link, s)) link.next_try = link.clock() + kRetryNanoseconds;
 }
 
-void LinkSendAndWait(TerminalLink& link, Screen& s, EndWait& wait) {
-  size_t unsent_before = SIZE_MAX;
-  int queued_before = 0;
-  while (!LinkSend(link, s)) {
-    if (link.tty < 0) return;
-    const int queued = link.unsent_count > 0 ? 0 : TerminalQueued(link.tty);
-    if (link.unsent_count < unsent_before || (queued > 0 && queued < queued_before))
-      EndWaitProgress(wait);
-    const int milliseconds = EndWaitMilliseconds(wait, kWaitSliceMilliseconds);
-    if (milliseconds == 0) return;
-    unsent_before = link.unsent_count;
-    queued_before = queued;
-    if (link.unsent_count > 0) {
-      TerminalWaitWritable(link.tty, milliseconds);
-    } else {
-      TerminalWaitDrained(link.tty, milliseconds);
-    }
+bool LinkNoteChanges(TerminalLink& link) {
+  const bool resumed = TakeResume();
+  const bool resized = TakeResize();
+  if (resumed) {
+    LinkResume(link);
+  } else if (resized) {
+    LinkResize(link);
   }
+  return resumed;
+}
+
+void LinkSendAndWait(TerminalLink& link, Screen& s, EndWait& wait) {
+  SendAndWait(link, s, wait, true);
 }
 
 void LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
@@ -180,7 +202,7 @@ void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait) {
   // From the background the terminal is the shell's: a stop gave it back already, and touching
   // it would stop the run again (SIGTTOU) instead of letting it end.
   if (link.tty >= 0 && !TerminalInForeground(link.tty)) return;
-  if (link.holding || link.unsent_count > 0) LinkSendAndWait(link, s, wait);
+  LinkSendAndWait(link, s, wait);
   if (link.tty < 0) return;
   if (link.unsent_count > 0) {
     // Given up on, or a signal ended the wait: what the terminal has not taken goes, so the
@@ -195,6 +217,8 @@ void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait) {
 
 void LinkGiveBackFromSignal(const TerminalLink& link) {
   if (link.tty < 0 || !TerminalInForeground(link.tty)) return;
+  // What the terminal has not taken would hold the give-back up.
+  TerminalDropUnsent(link.tty);
   const uint8_t* bytes = kSignalGiveBack;
   size_t count = sizeof(kSignalGiveBack) - 1;
   // A terminal that takes nothing gets a short while, the handler no more.

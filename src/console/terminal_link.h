@@ -55,6 +55,10 @@ void LinkResume(TerminalLink& link);
 // Resize: the whole screen is drawn anew at the terminal's size now.
 void LinkResize(TerminalLink& link);
 
+// Takes a pending resume (after a stop) or resize and acts on it as above. Returns whether it was
+// a resume: the shell's output is on the screen, so the next drawing goes at once.
+bool LinkNoteChanges(TerminalLink& link);
+
 // Send: brings the terminal toward s without waiting, the rest of the last drawing first; once the
 // terminal has taken all of it, the difference between s and what it shows. Returns whether the
 // terminal has been handed everything. A terminal gone away leaves a link to none.
@@ -65,7 +69,9 @@ void LinkSendOrRetryLater(TerminalLink& link, Screen& s);
 
 // LinkSend and wait until the terminal has taken everything, however slowly; give up as wait
 // says: once the terminal took nothing for its give-up time, or when a keyboard break or an
-// ending signal arrives meanwhile (end_wait.h).
+// ending signal arrives meanwhile (end_wait.h). A resume or a resize during the wait is acted on
+// (LinkNoteChanges) before anything more is sent: the rest of a drawing from before a stop never
+// follows the stop's give-back.
 void LinkSendAndWait(TerminalLink& link, Screen& s, EndWait& wait);
 
 // After a console call changed s: sent at once (without gathering, or when at_once), or held while
@@ -73,12 +79,14 @@ void LinkSendAndWait(TerminalLink& link, Screen& s, EndWait& wait);
 void LinkDraw(TerminalLink& link, Screen& s, bool at_once);
 
 // Give back at the program's end: everything sent and waited for within wait, the terminal's own
-// colours (and no cut sequence after a give-up), its modes put back; nothing of it while the
-// process group is not the terminal's foreground group. Nothing is drawn after it; a second call
-// does nothing.
+// colours, its modes put back; nothing of it while the process group is not the terminal's
+// foreground group. When the wait gave up or was cut short, what the terminal has not taken is
+// dropped first and the give-back ends any sequence that cut; output held by Ctrl-S flows again
+// for it. Nothing is drawn after it; a second call does nothing.
 void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait);
 
-// Stop, or an end from a signal handler: ends any cut sequence, colours and scroll region reset,
+// Stop, or an end from a signal handler: drops what the terminal has not taken (the next drawing
+// after a stop is whole anyway), ends any cut sequence, colours and scroll region reset,
 // a short bounded try only, modes put back; nothing while the process group is not the
 // terminal's foreground group. Safe in a signal handler.
 void LinkGiveBackFromSignal(const TerminalLink& link);

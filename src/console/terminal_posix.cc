@@ -92,6 +92,14 @@ void TerminalDropUnsent(int fd) {
   tcflush(fd, TCOFLUSH);
 }
 
+void TerminalLetFlow(int fd) {
+  struct termios flowing;
+  if (tcgetattr(fd, &flowing) != 0) return;
+  // The line discipline restarts output held by a STOP character when IXON goes off.
+  flowing.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  tcsetattr(fd, TCSANOW, &flowing);
+}
+
 void TerminalDiscardInput(int fd) {
   tcflush(fd, TCIFLUSH);
 }

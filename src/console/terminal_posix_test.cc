@@ -151,5 +151,61 @@ TEST(TerminalSendSome, AHungUpTerminalIsGone) {
   EXPECT_EQ(TerminalSendSome(pty.slave, reinterpret_cast<const uint8_t*>("abc"), 3), kTerminalGone);
 }
 
+// Fills the terminal until a pause frees no room (see above); returns the bytes it took.
+size_t Fill(const Pty& pty) {
+  const std::string block(1000, 'x');
+  const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
+  size_t sent = 0;
+  long taken = 0;
+  for (int pause = 0; pause < 100; ++pause) {
+    while ((taken = TerminalSendSome(pty.slave, bytes, block.size())) > 0)
+      sent += static_cast<size_t>(taken);
+    while ((taken = TerminalSendSome(pty.slave, bytes, 1)) > 0)
+      sent += static_cast<size_t>(taken);
+    usleep(20000);
+    if ((taken = TerminalSendSome(pty.slave, bytes, 1)) == 0) break;
+    sent += static_cast<size_t>(taken);
+  }
+  return sent;
+}
+
+TEST(TerminalDropUnsent, WhatTheTerminalHasNotTakenIsGoneAndTheNextBytesFit) {
+  Pty pty;
+  const size_t sent = Fill(pty);
+  TerminalDropUnsent(pty.slave);
+  EXPECT_EQ(TerminalSendSome(pty.slave, reinterpret_cast<const uint8_t*>("back"), 4), 4);
+  // The reading side's own buffer of a few kilobytes keeps what it already held.
+  std::string got;
+  for (int i = 0; i < 100 && got.find("back") == std::string::npos; ++i)
+    got += pty.Drain(1);
+  EXPECT_LT(got.size(), sent / 2);
+  EXPECT_EQ(got.substr(got.size() - 4), "back");
+}
+
+TEST(TerminalLetFlow, OutputHeldByCtrlSFlowsAgainAndTheModesComeBack) {
+  Pty pty;
+  struct termios modes;
+  tcgetattr(pty.slave, &modes);
+  modes.c_iflag |= IXON;
+  tcsetattr(pty.slave, TCSANOW, &modes);
+  ASSERT_EQ(write(pty.master, "\x13", 1), 1);  // Ctrl-S typed
+  const auto* bytes = reinterpret_cast<const uint8_t*>("flows");
+  long taken = 0;
+  std::string sent;
+  // The typed byte reaches the line discipline a moment later: what goes before it comes through.
+  for (int i = 0; i < 100 && (taken = TerminalSendSome(pty.slave, bytes, 5)) > 0; ++i) {
+    sent += "flows";
+    usleep(10000);
+  }
+  ASSERT_EQ(taken, 0) << "Ctrl-S did not hold the output";
+  TerminalLetFlow(pty.slave);
+  EXPECT_EQ(TerminalSendSome(pty.slave, bytes, 5), 5);
+  sent += "flows";
+  EXPECT_EQ(pty.Drain(sent.size()), sent);
+  TerminalRestoreModes(pty.slave);  // nothing saved here: the test puts IXON back itself
+  tcsetattr(pty.slave, TCSANOW, &modes);
+  EXPECT_EQ(TerminalSendSome(pty.slave, bytes, 5), 5) << "IXON back must not stop it again";
+}
+
 }  // namespace
 }  // namespace kvr

@@ -52,6 +52,28 @@ void RestoreAndRaise(int sig) {
   raise(sig);
 }
 
+// Ctrl-Z: the terminal goes back as it was and the process stops until it is continued. Where
+// nobody does job control (an orphaned process group) the kernel drops the stop instead. Either
+// way, once the stop is over or dropped, the handler is armed again for the next Ctrl-Z and a
+// resume is pending, so the run takes the terminal back at once.
+void OnStop(int sig) {
+  const SignalRestorer restore = g_restorer;
+  if (restore != nullptr) restore();
+  SetDefault(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the stop takes effect here, or is dropped
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  struct sigaction action = {};
+  action.sa_handler = OnStop;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+  g_resume_pending = 1;
+}
+
 // Every ending signal waits for the run's next check: two that come together (a command and then
 // its process group, SIGTERM then SIGHUP) are one request. Only one that comes long after the
 // first finds the run stuck where it cannot act, and ends it now.
@@ -80,10 +102,9 @@ void Handle(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &action, nullptr);
 }
 
-// The stop reset the Ctrl-Z handler to the default; it is armed again for the next one.
+// Continued after a stop of any kind (SIGSTOP too): the terminal may show anything now.
 void OnContinue(int) {
   g_resume_pending = 1;
-  Handle(SIGTSTP, RestoreAndRaise, SA_RESTART);
 }
 
 }  // namespace
@@ -93,7 +114,7 @@ void InstallSignalHandling() {
   Handle(SIGINT, OnBreak, 0);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
     Handle(sig, OnEnding, 0);
-  Handle(SIGTSTP, RestoreAndRaise, SA_RESTART);
+  Handle(SIGTSTP, OnStop, SA_RESTART);
   Handle(SIGCONT, OnContinue, SA_RESTART);
   Handle(SIGWINCH, OnResize, SA_RESTART);
   Handle(SIGPIPE, SIG_IGN, 0);

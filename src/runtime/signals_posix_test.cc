@@ -231,5 +231,35 @@ TEST(KeyboardBreak, CtrlZGivesTheTerminalBackStopsAndEveryContinueMarksAResume) 
   close(fds[1]);
 }
 
+TEST(KeyboardBreak, CtrlZWhereNobodyDoesJobControlTakesTheTerminalBackAtOnceEveryTime) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // A session of its own: its process group is orphaned, so the kernel drops a Ctrl-Z's stop,
+    // as for a program that is a terminal window's own command.
+    setsid();
+    signal(SIGTSTP, SIG_DFL);
+    g_restored_pipe = fds[1];
+    InstallSignalHandling();
+    SetSignalRestorer(SayRestoredToPipe);
+    for (int stop = 0; stop < 2; ++stop) {
+      raise(SIGTSTP);
+      if (!TakeResume()) _exit(2 + stop);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  if (WIFSTOPPED(status)) kill(pid, SIGKILL);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(fds[1]);
+  char said[4] = {};
+  EXPECT_EQ(read(fds[0], said, sizeof said), 2);
+  EXPECT_STREQ(said, "rr");
+  close(fds[0]);
+}
+
 }  // namespace
 }  // namespace kvr
