@@ -16,6 +16,12 @@ struct SlowTerminal {
   // The terminal type the program finds in its environment (TERM): what the test's emulator takes
   // its bytes as. Null: none.
   const char* term = "screen";
+  // Keys typed at the terminal: bytes, written to it at_seconds after the start.
+  struct Typed {
+    double at_seconds;
+    std::string bytes;
+  };
+  std::vector<Typed> typed;
 };
 
 struct TerminalRun {

@@ -63,7 +63,12 @@ TerminalRun Run(const SlowTerminal& terminal, Child child) {
   bool exited = false;
   int status = 0;
   char buffer[4096];
+  size_t typed = 0;
   for (;;) {
+    while (typed < terminal.typed.size() && Now() >= start + terminal.typed[typed].at_seconds) {
+      const std::string& keys = terminal.typed[typed++].bytes;
+      (void)!write(master, keys.data(), keys.size());
+    }
     if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
       exited = true;
       run.exit_seconds = Now() - start;

@@ -1,0 +1,104 @@
+// The real program on a pseudo-terminal that takes nothing for a while, is held by Ctrl-S or gets a
+// Ctrl-Z while the end waits for it: the terminal ends in its own colours with no sequence cut.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "testing/cnames_fixture.h"
+#include "testing/slow_terminal.h"
+#include "testing/temp_dir.h"
+#include "testing/terminal_emulator.h"
+
+namespace kvr {
+namespace {
+
+using kvr::testing::SlowTerminal;
+using kvr::testing::TerminalEmulator;
+using kvr::testing::TerminalRun;
+
+// What the program sends after a signal or a give-up: CAN ends a cut sequence, then the scroll
+// region and the colours are reset.
+const std::string kGiveBackAfterACut =
+    "\x18\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m";
+
+class TerminalGivenBack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Conferences 1 to 32767, none empty: far more than a stalled terminal holds.
+    kvr::testing::FixtureCnames big;
+    for (int n = 1; n <= 32767; ++n)
+      big.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, " text"});
+    kvr::testing::WriteCnames(dir_.path, big);
+  }
+
+  // A dump of the long set on terminal, which must end well.
+  TerminalRun Dump(SlowTerminal terminal) {
+    terminal.cwd = dir_.path;
+    terminal.rows = 60;  // drawings of many rows: more than a stalled terminal holds
+    const TerminalRun run =
+        RunOnSlowTerminal({KVR_BINARY, ".", "32767", "0", "D", "out.txt"}, terminal);
+    EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
+    return run;
+  }
+
+  // An 80x60 terminal that showed noise, after bytes.
+  static std::unique_ptr<TerminalEmulator> Shown(const std::string& bytes) {
+    auto t = std::make_unique<TerminalEmulator>(80, 60);
+    for (Cell& cell : t->cells)
+      cell = {'#', 0x5A};
+    t->Feed(bytes);
+    return t;
+  }
+
+  // Empty when the terminal is in its own colours, inside no sequence, and met none it does not
+  // know (a glyph cut short by a drop may show as a wrong glyph: that is not a sequence).
+  static std::string BrokenState(const TerminalEmulator& t) {
+    if (!t.partial.empty()) return "inside a sequence: " + t.partial;
+    if (t.attr != 0x07 || !t.attr_own_background) return "colours " + std::to_string(t.attr);
+    for (const char* kind : {"ESC", "CSI", "SGR"}) {
+      if (t.unknown.find(kind) != std::string::npos) return "unknown: " + t.unknown;
+    }
+    return "";
+  }
+
+  kvr::testing::TempDir dir_;
+};
+
+TEST_F(TerminalGivenBack, AReaderStalledPastTheGiveUpGetsTheTerminalInItsOwnColours) {
+  SlowTerminal stalled;
+  stalled.stall_seconds = 7;  // past the end's give-up and any wait after it
+  const TerminalRun run = Dump(stalled);
+  EXPECT_EQ(BrokenState(*Shown(run.bytes)), "");
+  EXPECT_LT(run.bytes.size(), 200000u) << "what the terminal had not taken was dropped";
+}
+
+TEST_F(TerminalGivenBack, CtrlSHeldAcrossTheEndFlowsAgainInTheTerminalsOwnColours) {
+  SlowTerminal held;
+  held.typed = {{0.1, "\x13"}, {8, "\x11"}};  // Ctrl-S early in the dump, Ctrl-Q long after
+  const TerminalRun run = Dump(held);
+  EXPECT_EQ(BrokenState(*Shown(run.bytes)), "");
+}
+
+TEST_F(TerminalGivenBack, ACtrlZWhileTheEndWaitsIsFollowedByTheWholeScreen) {
+  const TerminalRun undisturbed = Dump(SlowTerminal());
+  ASSERT_FALSE(HasFailure());
+  SlowTerminal stalled;
+  stalled.stall_seconds = 3;
+  // Where nobody does job control (this terminal's session has no shell) the kernel drops the
+  // stop, and the run goes on at once as after a continue.
+  stalled.typed = {{1.5, "\x1a"}};
+  const TerminalRun run = Dump(stalled);
+  EXPECT_EQ(BrokenState(*Shown(run.bytes)), "");
+  const size_t stop = run.bytes.find(kGiveBackAfterACut);
+  ASSERT_NE(stop, std::string::npos) << "the stop gave nothing back";
+  // What came after the stop's give-back draws the whole screen by itself.
+  EXPECT_EQ(
+      kvr::testing::CompareEmulators(*Shown(run.bytes.substr(stop)), *Shown(undisturbed.bytes)),
+      "");
+}
+
+}  // namespace
+}  // namespace kvr
