@@ -22,6 +22,15 @@ const std::map<std::string, uint8_t>& GlyphCodes() {
   return codes;
 }
 
+// The CP437 glyph of each character of the line-drawing set that the drawing sends; 0 for others.
+uint8_t LineDrawingCode(uint8_t b) {
+  static constexpr char kChars[] = "ajklmnqtuvwx";
+  static constexpr uint8_t kCodes[] = {0xB1, 0xD9, 0xBF, 0xDA, 0xC0, 0xC5,
+                                       0xC4, 0xC3, 0xB4, 0xC1, 0xC2, 0xB3};
+  const char* found = std::strchr(kChars, b);
+  return found != nullptr && b != 0 ? kCodes[found - kChars] : 0;
+}
+
 int DosColourOfAnsi(int ansi) {
   static constexpr int kDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kDos[ansi & 7];
@@ -201,6 +210,16 @@ void TerminalEmulator::Feed(std::string_view input) {
         i += 2;
         continue;
       }
+      if (kind == '(') {
+        if (i + 2 >= bytes.size()) break;
+        if (bytes[i + 2] == '0' || bytes[i + 2] == 'B') {
+          line_drawing = bytes[i + 2] == '0';
+        } else {
+          unknown += "ESC ( " + std::string(1, bytes[i + 2]) + ";";
+        }
+        i += 3;
+        continue;
+      }
       if (kind != '[') {
         unknown += "ESC " + std::string(1, kind) + ";";
         i += 2;
@@ -242,8 +261,27 @@ void TerminalEmulator::Feed(std::string_view input) {
       case 0x18:
         ++i;
         continue;
+      case 0x0E:
+      case 0x0F:
+        line_drawing = b == 0x0E;
+        ++i;
+        continue;
       default:
         break;
+    }
+    if (line_drawing && b >= 0x5F && b <= 0x7E) {
+      const uint8_t code = LineDrawingCode(b);
+      if (code == 0) unknown += "line drawing " + std::string(1, static_cast<char>(b)) + ";";
+      Glyph(code != 0 ? code : '?');
+      last_glyph = code != 0 ? code : '?';
+      ++i;
+      continue;
+    }
+    if (single_byte && b >= 0x80) {
+      Glyph(b);
+      last_glyph = b;
+      ++i;
+      continue;
     }
     const size_t len = Utf8Length(b);
     if (i + len > bytes.size()) break;
@@ -316,6 +354,21 @@ std::string CompareEmulators(const TerminalEmulator& a, const TerminalEmulator& 
   }
   if (a.x != b.x || a.y != b.y) return "cursors differ";
   return "";
+}
+
+void ScreenAsShownIn(const GlyphTable& glyphs, bool single_byte, const Screen& s, Screen& out) {
+  uint8_t shown[256];
+  for (int code = 0; code < 256; ++code) {
+    // The emulator's reading of the glyph's bytes on their own.
+    TerminalEmulator t(1, 1);
+    t.single_byte = single_byte;
+    const GlyphBytes& g = glyphs.glyph[code];
+    t.Feed(std::string(g.line_drawing ? kLineDrawingOn : "") + std::string(g.bytes, g.count));
+    shown[code] = t.At(1, 1).ch;
+  }
+  out = s;
+  for (Cell& cell : out.cells)
+    cell.ch = shown[cell.ch];
 }
 
 }  // namespace kvr::testing

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/glyph_encoding.h"
 #include "console/screen.h"
 
 namespace kvr::testing {
@@ -15,9 +16,12 @@ namespace kvr::testing {
 struct TerminalEmulator {
   TerminalEmulator(int cols, int rows);
 
-  // Acts on bytes: UTF-8 glyphs (mapped back to CP437), CR, LF, BS, BEL, CAN (also abandoning a
-  // sequence it cuts), ESC 7/8 and the CSI sequences H, m, K, J, r and S, and X and b where
-  // enabled. Anything else is recorded in unknown.
+  // Acts on bytes: UTF-8 glyphs (mapped back to CP437; with single_byte, bytes 0x80-0xFF are CP437
+  // codes themselves), CR, LF, BS, BEL, CAN (also abandoning a sequence it cuts), ESC 7/8, the
+  // line-drawing set's switches ESC ( 0 and ESC ( B (and SO and SI, as capture-pane -e marks its
+  // cells) and the CSI sequences H, m, K, J, r and S, and X and b where enabled. Anything else is
+  // recorded in unknown. The line-drawing set's glyphs come back as the CP437 single-line box
+  // glyphs and the medium shade.
   void Feed(std::string_view bytes);
 
   Cell& At(int x, int y) { return cells[Index(x, y)]; }
@@ -39,6 +43,8 @@ struct TerminalEmulator {
   bool background_colour_erase = true;
   bool erases_characters = false;  // CSI n X (ECH) is understood
   bool repeats = false;            // CSI n b (REP) is understood
+  bool line_drawing = false;       // the line-drawing set is switched in
+  bool single_byte = false;        // a CP437 terminal: each byte its own glyph
   uint8_t last_glyph = 0;          // what REP repeats; 0: nothing written since the last sequence
   int saved_x = 1, saved_y = 1;
   int bells = 0;
@@ -63,6 +69,10 @@ std::string CompareWithScreen(const TerminalEmulator& t, const Screen& s);
 // The same for a terminal of another size than the screen: its top-left part shows the screen's
 // cells clipped to it, the rest is blank on its own background, the cursor is the screen's clipped.
 std::string CompareClipped(const TerminalEmulator& t, const Screen& s);
+
+// s with each glyph as a terminal in glyphs' character set shows it (single_byte: a terminal that
+// shows bytes 0x80-0xFF as CP437), into out: what to hold such a terminal against.
+void ScreenAsShownIn(const GlyphTable& glyphs, bool single_byte, const Screen& s, Screen& out);
 
 // The first difference between two terminals' cells (by look) or cursors; empty when none.
 std::string CompareEmulators(const TerminalEmulator& a, const TerminalEmulator& b);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the layout's rules: each folder of src/ includes only itself and the folders below it
-# (runtime, then console and cnames side by side, then reports, then driver); host headers only in
-# files named *_posix.cc (tests may use the host freely); every C++ file as clang-format leaves it.
+# (runtime, then console and cnames side by side, then reports, then driver); host headers (the C
+# library's locale and iconv among them) only in files named *_posix.cc (tests may use the host
+# freely); every C++ file as clang-format leaves it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +22,7 @@ complain() {
   failed=1
 }
 
-host_headers='^#include <(unistd|fcntl|termios|signal|poll)\.h>|^#include <sys/'
+host_headers='^#include <(unistd|fcntl|termios|signal|poll|iconv|langinfo|locale)\.h>|^#include <(sys/|clocale>)'
 
 for file in $(git ls-files 'src/*.cc' 'src/*.h'); do
   folder=$(echo "$file" | cut -d/ -f2)

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "console/glyph_locale.h"
 #include "console/terminal.h"
 #include "console/terminal_link.h"
+#include "console/terminal_type.h"
 #include "console/terminfo.h"
 #include "runtime/end_wait.h"
 #include "runtime/monotonic_clock.h"
@@ -51,6 +53,8 @@ void Start(int tty, const TerminalTraits& traits, DrawSink sink, bool gathering,
            int shown_cols, int shown_rows) {
   LinkStart(g_link, tty, sink, gathering, shown_cols, shown_rows);
   g_link.traits = traits;
+  // Only a terminal needs its character set: without one the run asks nothing of the locale.
+  if (tty >= 0) GlyphTableOfLocale(g_link.glyphs);
   ScreenInit(g_screen, cols, rows, kStartAttr);
   LinkHold(g_link);
   LinkSend(g_link, g_screen);  // from here on the terminal shows the cells
@@ -62,7 +66,8 @@ void Start(int tty, const TerminalTraits& traits, DrawSink sink, bool gathering,
 void ConsoleStart() {
   int cols = kHeadlessCols;
   int rows = kHeadlessRows;
-  const int tty = TerminalOpen(&cols, &rows);
+  // A terminal type with no screen (an editor's shell buffer, a log viewer) is left alone whole.
+  const int tty = TerminalTypeDrawsNothing(TerminalType()) ? -1 : TerminalOpen(&cols, &rows);
   // The screen keeps its size for the whole run; only what the terminal shows of it changes.
   const TerminalTraits traits = tty >= 0 ? ReadTerminalTraits(TerminalType()) : TerminalTraits{};
   Start(tty, traits, nullptr, true, cols, rows, cols, rows);

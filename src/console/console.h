@@ -12,13 +12,15 @@
 
 namespace kvr {
 
-// Makes the console ready on the controlling terminal, the screen its size at start; with none,
-// an 80x25 screen kept in memory only. CurrentAttr starts as 0x07. Sets the signal restorer that
-// gives the terminal back at Ctrl-Z and for a stuck run's ending signal (signals.h), and the
-// feeder that sends what is held while the run-time waits (wait_feed.h). After a stop, or when the
-// terminal's size changes, the next call draws the whole screen anew, clipped to the terminal's
-// size then; the screen itself keeps its size. A terminal slow to take what it was sent never
-// holds the program up: the changes go on gathering and are sent once it has taken the last.
+// Makes the console ready on the controlling terminal, the screen its size at start, its glyphs
+// in the character set of the locale; with none, or a terminal type that draws nothing (TERM
+// unset, empty or dumb), an 80x25 screen kept in memory only and the terminal never touched.
+// CurrentAttr starts as 0x07. Sets the signal restorer that gives the terminal back at Ctrl-Z and
+// for a stuck run's ending signal (signals.h), and the feeder that sends what is held while the
+// run-time waits (wait_feed.h). After a stop, or when the terminal's size changes, the next call
+// draws the whole screen anew, clipped to the terminal's size then; the screen itself keeps its
+// size. A terminal slow to take what it was sent never holds the program up: the changes go on
+// gathering and are sent once it has taken the last.
 void ConsoleStart();
 
 // A console of cols x rows in memory only, for tests; sink, when given, receives every drawing

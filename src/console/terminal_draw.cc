@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/cp437.h"
-
 namespace kvr {
 namespace {
 
@@ -55,9 +53,11 @@ struct Out {
 class Drawer {
  public:
   // The last byte of room is kept for the CAN that ends a cut drawing.
-  Drawer(const Screen& s, const TerminalTraits& traits, Shown& shown, uint8_t* out, size_t room)
+  Drawer(const Screen& s, const TerminalTraits& traits, const GlyphTable& glyphs, Shown& shown,
+         uint8_t* out, size_t room)
       : s_(s),
         traits_(traits),
+        glyphs_(glyphs),
         sh_(shown),
         width_(std::min(s.cols, shown.cols)),
         height_(std::min(s.rows, shown.rows)),
@@ -72,6 +72,8 @@ class Drawer {
   uint8_t BlankAttr(uint8_t attr) const;
   bool GapIsShownInForce(int x);
   void MoveTo(int x, int y);
+  void Put(uint8_t ch);
+  void LineDrawingOff();
   void Glyph(int x, int y, Cell c);
   int RepeatedRun(int x, int y, int end);
   int CellsToDraw(int x, int y, int end);
@@ -84,6 +86,7 @@ class Drawer {
 
   const Screen& s_;
   const TerminalTraits& traits_;
+  const GlyphTable& glyphs_;
   Shown& sh_;
   const int width_;   // the screen's columns the terminal has room for
   const int height_;  // the same for rows
@@ -147,7 +150,7 @@ void Drawer::MoveTo(int x, int y) {
              x - sh_.x <= kMaxResendGap && GapIsShownInForce(x)) {
     // A few cells the terminal already shows in the current colours cost less than a jump.
     for (int gx = sh_.x; gx < x; ++gx)
-      out_.Text(kCp437Utf8[ShownAt(gx, y).ch]);
+      Put(ShownAt(gx, y).ch);
   } else {
     out_.Text("\x1b[");
     out_.Number(y);
@@ -161,11 +164,32 @@ void Drawer::MoveTo(int x, int y) {
   sh_.y = y;
 }
 
+// A glyph and the switch of character set it needs: at most 4 bytes, as kMaxDrawBytes counts.
+static_assert(kMaxGlyphBytes <= 4 && kLineDrawingSwitchBytes + 1 <= 4);
+
+// The bytes of glyph ch at the cursor, the line-drawing set switched in or out as it needs.
+void Drawer::Put(uint8_t ch) {
+  const GlyphBytes& g = glyphs_.glyph[ch];
+  const GlyphSet set = g.line_drawing ? GlyphSet::kLineDrawing : GlyphSet::kOwn;
+  if (sh_.glyph_set != set) {
+    out_.Text(g.line_drawing ? kLineDrawingOn : kLineDrawingOff);
+    sh_.glyph_set = set;
+  }
+  for (int i = 0; i < g.count; ++i)
+    out_.Byte(static_cast<uint8_t>(g.bytes[i]));
+}
+
+void Drawer::LineDrawingOff() {
+  if (sh_.glyph_set == GlyphSet::kOwn) return;
+  out_.Text(kLineDrawingOff);
+  sh_.glyph_set = GlyphSet::kOwn;
+}
+
 void Drawer::Glyph(int x, int y, Cell c) {
   MoveTo(x, y);
   if (IsBlank(c.ch)) c = {' ', BlankAttr(c.attr)};
   Attr(c.attr);
-  out_.Text(kCp437Utf8[c.ch]);
+  Put(c.ch);
   ShownAt(x, y) = c;
   // After the last column the terminal holds its cursor there until the next glyph: not known.
   sh_.x = x < sh_.cols ? x + 1 : 0;
@@ -184,7 +208,7 @@ int Drawer::RepeatedRun(int x, int y, int end) {
   while (next < end && SameLook(model[next - 1], first))
     ++next;
   const int more = next - x - 1;
-  const size_t glyph_bytes = std::strlen(kCp437Utf8[IsBlank(first.ch) ? ' ' : first.ch]);
+  const size_t glyph_bytes = glyphs_.glyph[IsBlank(first.ch) ? ' ' : first.ch].count;
   // CSI n b: three bytes and the digits of n.
   const size_t repeat_bytes = 3 + (more >= 100 ? 3 : more >= 10 ? 2 : 1);
   if (static_cast<size_t>(more) * glyph_bytes <= repeat_bytes) return x + 1;
@@ -352,6 +376,9 @@ size_t Drawer::Run() {
   }
   Below();
   MoveTo(std::min(s_.x, sh_.cols), std::min(s_.y, sh_.rows));
+  // Between drawings the terminal is in its own character set: whatever comes next (a give-back,
+  // the shell) finds its glyphs as they are.
+  LineDrawingOff();
   for (int i = 0; i < std::min(s_.bells, kMaxBellsPerDrawing); ++i)
     out_.Byte('\a');
   if (out_.full) {
@@ -359,6 +386,8 @@ size_t Drawer::Run() {
     // then shows what is not known, so the next drawing is whole.
     *out_.p++ = 0x18;
     ShownInit(sh_, sh_.cols, sh_.rows);
+    // It may have been cut with the line-drawing set switched in.
+    sh_.glyph_set = GlyphSet::kUnknown;
   }
   return static_cast<size_t>(out_.p - start_);
 }
@@ -380,6 +409,7 @@ void ShownInit(Shown& shown, int cols, int rows) {
   shown.x = 0;
   shown.y = 0;
   shown.sgr = kSgrUnknown;
+  shown.glyph_set = GlyphSet::kOwn;
   for (bool& known : shown.row_known)
     known = false;
   shown.below_known = false;
@@ -390,9 +420,9 @@ bool SameLook(Cell a, Cell b) {
   return a.ch == b.ch && a.attr == b.attr;
 }
 
-size_t DrawChanges(const Screen& s, const TerminalTraits& traits, Shown& shown, uint8_t* out,
-                   size_t room) {
-  return Drawer(s, traits, shown, out, room).Run();
+size_t DrawChanges(const Screen& s, const TerminalTraits& traits, const GlyphTable& glyphs,
+                   Shown& shown, uint8_t* out, size_t room) {
+  return Drawer(s, traits, glyphs, shown, out, room).Run();
 }
 
 }  // namespace kvr

@@ -1,5 +1,6 @@
 // What bytes bring a terminal from what it shows to the screen's cells: changed cells only, window
-// scrolls as terminal scrolls, bells as BEL. ECMA-48 control sequences, glyphs in UTF-8. Only a
+// scrolls as terminal scrolls, bells as BEL. ECMA-48 control sequences, glyphs as the terminal's
+// character set has them (a glyph table), each one column. Only a
 // terminal that declares it fills erased and scrolled-in cells with the colours in force
 // (background colour erase) has rows and row ends blanked by erases in colour, and only one that
 // declares REP has a run of one glyph repeated; any other gets every cell of the screen written
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/glyph_encoding.h"
 #include "console/screen.h"
 #include "console/terminal_traits.h"
 
@@ -19,21 +21,28 @@ inline constexpr int kSgrUnknown = -1;
 // Shown::sgr when the terminal's own colours are in force (after SGR 0).
 inline constexpr int kSgrDefault = 256;
 
+// The character set a terminal draws glyph bytes in: its own; the line-drawing set, only ever
+// during a drawing, which ends with it out; or not known, after a drawing cut short.
+enum class GlyphSet : uint8_t { kOwn, kLineDrawing, kUnknown };
+
 // What the terminal shows, as far as the drawing knows it. The terminal may be of any size: the
 // screen's cells are drawn into its top-left part, and what lies beyond the screen is blank in the
 // terminal's own colours.
 struct Shown {
   int cols;
   int rows;
-  int x, y;  // the terminal's cursor, 1-based; 0 when not known (after the last column)
-  int sgr;   // the attribute the terminal draws in, or kSgrUnknown, kSgrDefault
+  int x, y;            // the terminal's cursor, 1-based; 0 when not known (after the last column)
+  int sgr;             // the attribute the terminal draws in, or kSgrUnknown, kSgrDefault
+  GlyphSet glyph_set;  // what the terminal's glyph bytes mean
   // Screen row y shows the cells kept in cells, and its part right of the screen is blank.
   bool row_known[kMaxScreenSide];
   bool below_known;                             // the terminal's rows below the screen are blank
   Cell cells[kMaxScreenSide * kMaxScreenSide];  // kMaxScreenSide cells a row, whatever the size
 };
 
-// The most bytes one DrawChanges can produce, for a buffer of that size.
+// The most bytes one DrawChanges can produce, for a buffer of that size. A cell costs at most 26:
+// a cursor move (10), its colours from nothing known (12), and its glyph with a switch of
+// character set (4: a switch and one byte, or UTF-8's three that never need one).
 inline constexpr size_t kMaxDrawBytes = kMaxScreenSide * kMaxScreenSide * 26 + 8192;
 
 // A terminal of cols x rows (each at least 1) whose content, cursor and colours are not known.
@@ -44,14 +53,15 @@ void ShownInit(Shown& shown, int cols, int rows);
 bool SameLook(Cell a, Cell b);
 
 // Writes into out (room bytes, at least 1) the bytes that make a terminal of those traits show s's
-// cells, clipped to its size, with its cursor at s's cursor (clipped likewise), sounding s.bells
-// bells (at most kMaxBellsPerDrawing) and sending s.scroll as a terminal scroll where it fits the
-// terminal; no scroll region is left set. Updates shown to what the terminal then shows. Returns
-// the count of bytes, never above room: any screen fits kMaxDrawBytes; a drawing that does not fit
-// a smaller room is cut, ends in CAN and leaves shown not known. s.scroll and s.bells are left for
-// the caller to clear.
-size_t DrawChanges(const Screen& s, const TerminalTraits& traits, Shown& shown, uint8_t* out,
-                   size_t room = kMaxDrawBytes);
+// cells, each glyph as glyphs gives it, clipped to its size, with its cursor at s's cursor
+// (clipped likewise), sounding s.bells bells (at most kMaxBellsPerDrawing) and sending s.scroll as
+// a terminal scroll where it fits the terminal; no scroll region and no line-drawing set is left in
+// force. Updates shown to what the terminal then shows. Returns the count of bytes, never above
+// room: any screen fits kMaxDrawBytes; a drawing that does not fit a smaller room is cut, ends in
+// CAN and leaves shown not known (its character set too). s.scroll and s.bells are left for the
+// caller to clear.
+size_t DrawChanges(const Screen& s, const TerminalTraits& traits, const GlyphTable& glyphs,
+                   Shown& shown, uint8_t* out, size_t room = kMaxDrawBytes);
 
 // The SGR parameters of a DOS attribute: foreground, background and blink.
 int ForegroundSgr(uint8_t attr);

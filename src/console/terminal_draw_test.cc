@@ -41,6 +41,17 @@ TEST(SameLook, BlanksDifferOnlyByBackground) {
 
 constexpr TerminalTraits kPlain = {};
 
+GlyphTable TableOf(GlyphMode mode, const int16_t* codeset_byte = nullptr) {
+  GlyphTable table;
+  BuildGlyphTable(mode, codeset_byte, table);
+  return table;
+}
+
+const GlyphTable& Utf8Glyphs() {
+  static const GlyphTable table = TableOf(GlyphMode::kUtf8);
+  return table;
+}
+
 Screen g_screen;
 Shown g_shown;
 uint8_t g_out[kMaxDrawBytes];
@@ -48,22 +59,27 @@ uint8_t g_out[kMaxDrawBytes];
 TEST(DrawChanges, FirstDrawingSetsEveryColourAndLaterOnesOnlyWhatChanged) {
   ScreenInit(g_screen, 4, 2, 0x07);
   ShownInit(g_shown, 4, 2);
-  std::string first(reinterpret_cast<char*>(g_out), DrawChanges(g_screen, kPlain, g_shown, g_out));
+  std::string first(reinterpret_cast<char*>(g_out),
+                    DrawChanges(g_screen, kPlain, Utf8Glyphs(), g_shown, g_out));
   EXPECT_EQ(first, "\x1b[1H\x1b[0;37;40m    \x1b[2H    \x1b[1H");
   ScreenWrite(g_screen, "ab");
   g_screen.attr = 0x8E;
   ScreenWrite(g_screen, "c");
-  std::string second(reinterpret_cast<char*>(g_out), DrawChanges(g_screen, kPlain, g_shown, g_out));
+  std::string second(reinterpret_cast<char*>(g_out),
+                     DrawChanges(g_screen, kPlain, Utf8Glyphs(), g_shown, g_out));
   EXPECT_EQ(second, "ab\x1b[5;93mc");
-  EXPECT_EQ(DrawChanges(g_screen, kPlain, g_shown, g_out), 0u);
+  EXPECT_EQ(DrawChanges(g_screen, kPlain, Utf8Glyphs(), g_shown, g_out), 0u);
 }
 
 using kvr::testing::CompareClipped;
+using kvr::testing::ScreenAsShownIn;
 using kvr::testing::TerminalEmulator;
 
 // Draws s onto t as the console would: the bytes fed, the scroll and bells taken.
-std::string DrawOnto(Screen& s, TerminalEmulator& t) {
-  const std::string bytes(reinterpret_cast<char*>(g_out), DrawChanges(s, kPlain, g_shown, g_out));
+std::string DrawOnto(Screen& s, TerminalEmulator& t, const GlyphTable& glyphs = Utf8Glyphs(),
+                     const TerminalTraits& traits = kPlain) {
+  const std::string bytes(reinterpret_cast<char*>(g_out),
+                          DrawChanges(s, traits, glyphs, g_shown, g_out));
   t.Feed(bytes);
   s.scroll = {};
   s.bells = 0;
@@ -180,7 +196,8 @@ std::unique_ptr<TerminalEmulator> EmulatorOf(const TerminalTraits& traits, int c
 }
 
 std::string Draw(const TerminalTraits& traits) {
-  return std::string(reinterpret_cast<char*>(g_out), DrawChanges(g_screen, traits, g_shown, g_out));
+  return std::string(reinterpret_cast<char*>(g_out),
+                     DrawChanges(g_screen, traits, Utf8Glyphs(), g_shown, g_out));
 }
 
 TEST(DrawChanges, EveryScreenIsExactOnATerminalOfWhateverTraits) {
@@ -206,7 +223,7 @@ TEST(DrawChanges, EveryScreenIsExactOnATerminalOfWhateverTraits) {
       for (int k = static_cast<int>(random() % 4); k >= 0; --k)
         RandomStep(g_screen, random);
       const std::string bytes(reinterpret_cast<char*>(g_out),
-                              DrawChanges(g_screen, c.traits, g_shown, g_out));
+                              DrawChanges(g_screen, c.traits, Utf8Glyphs(), g_shown, g_out));
       ASSERT_LE(bytes.size(), kMaxDrawBytes);
       t->Feed(bytes);
       g_screen.scroll = {};
@@ -328,7 +345,7 @@ TEST(DrawChanges, NoDrawingOutgrowsTheBufferAndOnlyAFewBellsSound) {
       s->cells[i] = {static_cast<uint8_t>(0xB0 + i % 3), static_cast<uint8_t>(i % 2 ? 0x8F : 0x70)};
     s->bells = c.bells;
     ShownInit(*shown, c.side, c.side);
-    const size_t n = DrawChanges(*s, c.traits, *shown, out.data());
+    const size_t n = DrawChanges(*s, c.traits, Utf8Glyphs(), *shown, out.data());
     EXPECT_LE(n, kMaxDrawBytes);
     const auto bells = std::count(out.begin(), out.begin() + static_cast<long>(n), '\a');
     EXPECT_GE(bells, 1);
@@ -347,13 +364,91 @@ TEST(DrawChanges, ADrawingCutForWantOfRoomEndsItsSequenceAndTheNextIsWhole) {
     auto t = std::make_unique<TerminalEmulator>(80, 25);
     for (Cell& cell : t->cells)
       cell = {'#', 0x5A};
-    const size_t n = DrawChanges(*s, kPlain, g_shown, g_out, room);
+    const size_t n = DrawChanges(*s, kPlain, Utf8Glyphs(), g_shown, g_out, room);
     ASSERT_LE(n, room);
     EXPECT_EQ(g_out[n - 1], 0x18);
     t->Feed(std::string(reinterpret_cast<char*>(g_out), n));
     DrawOnto(*s, *t);
     EXPECT_EQ(CompareClipped(*t, *s), "");
   }
+}
+
+// Whether the switches of set in bytes alternate, in first and out last; the first wrong one.
+std::string SwitchesBalanced(const std::string& bytes) {
+  bool in = false;
+  for (size_t at = bytes.find("\x1b("); at != std::string::npos; at = bytes.find("\x1b(", at + 1)) {
+    const bool on = bytes.compare(at, 3, kLineDrawingOn) == 0;
+    if (on == in) return "switch " + std::string(on ? "in" : "out") + " at " + std::to_string(at);
+    in = on;
+  }
+  return in ? "left switched in" : "";
+}
+
+TEST(DrawChanges, EveryCharacterSetShowsEachGlyphInItsOneCell) {
+  int16_t eight_bit[256];
+  for (int code = 0; code < 256; ++code)
+    eight_bit[code] = code < 0x80 ? code : code >= 0xE0 ? code - 0x60 : kNoByte;
+  eight_bit[0] = ' ';
+  struct Case {
+    const char* name;
+    GlyphTable glyphs;
+    bool single_byte;
+  } const cases[] = {
+      {"UTF-8", TableOf(GlyphMode::kUtf8), false},
+      {"CP437", TableOf(GlyphMode::kCp437), true},
+      {"8-bit", TableOf(GlyphMode::kEightBit, eight_bit), true},
+      {"ASCII", TableOf(GlyphMode::kAscii), false},
+  };
+  static Screen shown;
+  for (const Case& c : cases) {
+    for (const TerminalTraits traits : {kPlain, TerminalTraits{true, true, true}}) {
+      SCOPED_TRACE(::testing::Message()
+                   << c.name << (traits.rep ? " with erases and repeats" : ""));
+      auto t = EmulatorOf(traits, 80, 25);
+      t->single_byte = c.single_byte;
+      ScreenInit(g_screen, 80, 25, 0x07);
+      ShownInit(g_shown, 80, 25);
+      std::mt19937 random(7);
+      for (int step = 0; step < 1000; ++step) {
+        for (int k = static_cast<int>(random() % 4); k >= 0; --k)
+          RandomStep(g_screen, random);
+        const std::string bytes = DrawOnto(g_screen, *t, c.glyphs, traits);
+        ASSERT_EQ(SwitchesBalanced(bytes), "") << "step " << step;
+        ScreenAsShownIn(c.glyphs, c.single_byte, g_screen, shown);
+        ASSERT_EQ(CompareClipped(*t, shown), "") << "step " << step;
+        ASSERT_EQ(t->unknown, "") << "step " << step;
+      }
+    }
+  }
+}
+
+// The costliest drawings in the line-drawing set: a switch in or out at every cell, each cell in
+// colours unlike its neighbour's, first on a terminal whose content is not known, then with every
+// other cell changed (a move each).
+TEST(DrawChanges, ASwitchOfSetAtEveryCellStaysWithinTheBuffer) {
+  const GlyphTable ascii = TableOf(GlyphMode::kAscii);
+  // Room beyond the buffer's size, so that a drawing too long shows as a count, not as a cut.
+  std::vector<uint8_t> out(2 * kMaxDrawBytes + 16);
+  auto s = std::make_unique<Screen>();
+  auto shown = std::make_unique<Shown>();
+  ScreenInit(*s, kMaxScreenSide, kMaxScreenSide, 0x07);
+  ShownInit(*shown, kMaxScreenSide, kMaxScreenSide);
+  for (int y = 1; y <= kMaxScreenSide; ++y) {
+    for (int x = 1; x <= kMaxScreenSide; ++x)
+      CellAt(*s, x, y) = {(x + y) % 2 ? uint8_t{0xC4} : uint8_t{'A'},
+                          (x + y) % 2 ? uint8_t{0x8F} : uint8_t{0x70}};
+  }
+  const size_t first = DrawChanges(*s, kPlain, ascii, *shown, out.data(), out.size());
+  EXPECT_LE(first, kMaxDrawBytes);
+  EXPECT_EQ(SwitchesBalanced(std::string(out.begin(), out.begin() + static_cast<long>(first))), "");
+  for (int y = 1; y <= kMaxScreenSide; ++y) {
+    for (int x = 1 + y % 2; x <= kMaxScreenSide; x += 2)
+      CellAt(*s, x, y) = {uint8_t{0xB3}, uint8_t{0x8E}};
+  }
+  const size_t second = DrawChanges(*s, kPlain, ascii, *shown, out.data(), out.size());
+  EXPECT_LE(second, kMaxDrawBytes);
+  EXPECT_EQ(SwitchesBalanced(std::string(out.begin(), out.begin() + static_cast<long>(second))),
+            "");
 }
 
 }  // namespace

@@ -20,14 +20,15 @@ namespace {
 constexpr int64_t kRetryNanoseconds = 2000000;
 constexpr int kWaitSliceMilliseconds = 50;
 
-// Colours back to the terminal's own.
-constexpr uint8_t kColourReset[] = "\x1b[0m";
+// Colours and character set back to the terminal's own (a drawing cut for want of room may have
+// left the line-drawing set in).
+constexpr uint8_t kColourReset[] = "\x1b[0m\x1b(B";
 // The same after a signal or a give-up that may have cut a sequence short (CAN ends it) or come
-// while a scroll region was set (reset without moving the cursor).
+// while a scroll region or the line-drawing set was in force (reset without moving the cursor).
 constexpr uint8_t kSignalGiveBack[] =
     "\x18\x1b"
     "7\x1b[r\x1b"
-    "8\x1b[0m";
+    "8\x1b[0m\x1b(B";
 
 // What the screen held for the next drawing is spent.
 void Drawn(Screen& s) {
@@ -108,6 +109,7 @@ void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int s
   link.clock = MonotonicNanoseconds;
   ShownInit(link.shown, shown_cols, shown_rows);
   link.traits = {};
+  BuildGlyphTable(GlyphMode::kUtf8, nullptr, link.glyphs);
   link.holding = false;
   link.held_since = 0;
   link.next_try = 0;
@@ -146,7 +148,7 @@ bool LinkSend(TerminalLink& link, Screen& s) {
   // A terminal still busy with what it was sent is left alone; the changes go on gathering.
   if (!SendUnsent(link, s) || (link.tty >= 0 && TerminalQueued(link.tty) > 0)) return false;
   if (!link.holding) return true;
-  const size_t n = DrawChanges(s, link.traits, link.shown, link.drawing);
+  const size_t n = DrawChanges(s, link.traits, link.glyphs, link.shown, link.drawing);
   if (link.sink != nullptr) link.sink(link.drawing, n);
   Drawn(s);
   link.holding = false;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/glyph_encoding.h"
 #include "console/screen.h"
 #include "console/terminal_draw.h"
 #include "runtime/end_wait.h"
@@ -26,6 +27,7 @@ struct TerminalLink {
   LinkClock clock;  // judges the hold and the stall's retry
   Shown shown;      // what the terminal shows, as far as the drawing knows it
   TerminalTraits traits;  // what the terminal declares it does; none unless set after the start
+  GlyphTable glyphs;      // each glyph's bytes in its character set; UTF-8 unless set after it
   bool holding;           // the screen has changes the terminal has not been sent
   int64_t held_since;     // when the oldest of them was made
   int64_t next_try;       // stalled: a terminal that took not all is not asked again before this

@@ -1,0 +1,190 @@
+// The real program in each terminal character set and terminal type: UTF-8 as ever, the frame in
+// line drawing under the C locale, each glyph's own byte under CP437, the codeset's bytes under
+// Latin-1, and not one byte for a terminal type that draws nothing.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/banner.h"
+#include "console/console.h"
+#include "console/glyph_encoding.h"
+#include "console/glyph_locale.h"
+#include "reports/report_range.h"
+#include "reports/type_listing.h"
+#include "testing/program_arguments.h"
+#include "testing/run_binary.h"
+#include "testing/slow_terminal.h"
+#include "testing/temp_dir.h"
+#include "testing/terminal_emulator.h"
+#include "testing/tmux_pane.h"
+
+namespace kvr {
+namespace {
+
+using kvr::testing::CompareClipped;
+using kvr::testing::ReadFile;
+using kvr::testing::ScreenAsShownIn;
+using kvr::testing::TempDir;
+using kvr::testing::TerminalEmulator;
+using kvr::testing::TmuxPane;
+
+const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
+
+// The console's cells after the program's listing of the sample's conferences 1 to 40 on an
+// 80x25 screen, run in memory; its file goes to file.
+const Screen& SampleListingCells(const std::string& file) {
+  static std::unique_ptr<testing::ProgramArguments> arguments;
+  arguments = std::make_unique<testing::ProgramArguments>(
+      std::vector<std::string>{kSample, "1", "40", "A", file});
+  ConsoleStartInMemory(80, 25, nullptr);
+  ShowBanner();
+  StartNo = 1;
+  StopNo = 40;
+  ListConferences(arguments->texts[5].c_str(), 9);
+  return ConsoleScreen();
+}
+
+GlyphTable TableOf(GlyphMode mode, const int16_t* codeset_byte = nullptr) {
+  GlyphTable table;
+  BuildGlyphTable(mode, codeset_byte, table);
+  return table;
+}
+
+class CharacterSets : public ::testing::Test {
+ protected:
+  // Makes locale (e.g. en_US.IBM437) in the test's directory from the charmap; false when the
+  // machine cannot (no localedef or no locale sources).
+  bool MakeLocale(const std::string& charmap, const std::string& locale) {
+    const std::string command =
+        "localedef -f " + charmap + " -i en_US '" + dir_.Path(locale) + "' >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+  }
+
+  // The sample's listing run on an 80x25 pseudo-terminal with environment settings env (NAME=value
+  // each, LOCPATH the test's directory); the output file is out.txt in the test's directory.
+  testing::TerminalRun RunOnTerminal(const std::vector<std::string>& env) {
+    std::vector<std::string> argv = {"/usr/bin/env", "LOCPATH=" + dir_.path};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.insert(argv.end(), {KVR_BINARY, kSample, "1", "40", "A", "out.txt"});
+    testing::SlowTerminal terminal;
+    terminal.cwd = dir_.path;
+    return testing::RunOnSlowTerminal(argv, terminal);
+  }
+
+  // What the terminal shows after bytes, against the in-memory screen as the character set of
+  // glyphs shows it.
+  std::string CompareWithSample(const std::string& bytes, const GlyphTable& glyphs,
+                                bool single_byte) {
+    auto t = std::make_unique<TerminalEmulator>(80, 25);
+    t->single_byte = single_byte;
+    t->Feed(bytes);
+    static Screen want;
+    ScreenAsShownIn(glyphs, single_byte, SampleListingCells(dir_.Path("mem.txt")), want);
+    if (!t->unknown.empty()) return "unknown: " + t->unknown;
+    return CompareClipped(*t, want);
+  }
+
+  std::string Listing() const { return ReadFile(dir_.Path("out.txt")); }
+  static std::string Expected() { return ReadFile(kSample + "/expected-listing.txt"); }
+
+  TempDir dir_;
+};
+
+TEST_F(CharacterSets, Utf8LocaleSendsTheGlyphsInUtf8) {
+  const testing::TerminalRun run = RunOnTerminal({"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.bytes.find("\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80"), std::string::npos);  // ┌──
+  EXPECT_EQ(run.bytes.find("\x1b(0"), std::string::npos);
+  EXPECT_EQ(CompareWithSample(run.bytes, TableOf(GlyphMode::kUtf8), false), "");
+  EXPECT_EQ(Listing(), Expected());
+}
+
+TEST_F(CharacterSets, Cp437LocaleSendsEachGlyphsOwnByte) {
+  if (!MakeLocale("IBM437", "en_US.IBM437")) GTEST_SKIP() << "localedef cannot make locales here";
+  const testing::TerminalRun run = RunOnTerminal({"LC_ALL=en_US.IBM437"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.bytes.find("\xDA\xC4\xC4\xC4"), std::string::npos);
+  EXPECT_NE(run.bytes.find("\xAE KVR Online Services \xAF"), std::string::npos);
+  EXPECT_EQ(run.bytes.find("\x1b(0"), std::string::npos);
+  EXPECT_EQ(run.bytes.find("\xE2\x94"), std::string::npos);
+  EXPECT_EQ(CompareWithSample(run.bytes, TableOf(GlyphMode::kCp437), true), "");
+  EXPECT_EQ(Listing(), Expected());
+}
+
+TEST_F(CharacterSets, Latin1LocaleSendsItsOwnBytesAndTheFrameInLineDrawing) {
+  if (!MakeLocale("ISO-8859-1", "en_US.ISO-8859-1"))
+    GTEST_SKIP() << "localedef cannot make locales here";
+  const testing::TerminalRun run = RunOnTerminal({"LC_ALL=en_US.ISO-8859-1"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.bytes.find("\x1b(0lqqq"), std::string::npos);
+  EXPECT_NE(run.bytes.find("\xAB KVR Online Services \xBB"), std::string::npos);
+  int16_t latin1[256];
+  ASSERT_EQ(CodesetBytes("ISO-8859-1", latin1), GlyphMode::kEightBit);
+  EXPECT_EQ(CompareWithSample(run.bytes, TableOf(GlyphMode::kEightBit, latin1), true), "");
+  EXPECT_EQ(Listing(), Expected());
+}
+
+TEST_F(CharacterSets, CLocaleSendsAsciiAndTheFrameInLineDrawing) {
+  const testing::TerminalRun run = RunOnTerminal({"LC_ALL=C"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.bytes.find("\x1b(0lqqq"), std::string::npos);
+  EXPECT_NE(run.bytes.find("< KVR Online Services >"), std::string::npos);
+  for (char c : run.bytes)
+    ASSERT_LT(static_cast<uint8_t>(c), 0x80);
+  EXPECT_EQ(CompareWithSample(run.bytes, TableOf(GlyphMode::kAscii), false), "");
+  EXPECT_EQ(Listing(), Expected());
+}
+
+TEST_F(CharacterSets, TerminalTypesThatDrawNothingGetNoByteAndTheHeadlessRun) {
+  // A run that leaves notes on standard error: one CNAMES file missing.
+  testing::WriteFile(dir_.Path("cnames.@@@"), ReadFile(kSample + "/cnames.@@@"));
+  const testing::BinaryRun headless =
+      testing::RunHeadless({dir_.path, "1", "40", "A", "out.txt"}, {.cwd = dir_.path});
+  const std::string headless_listing = Listing();
+  ASSERT_FALSE(headless.err.empty());
+  for (const char* term : {"TERM=dumb", "TERM=", "-uTERM"}) {
+    SCOPED_TRACE(term);
+    unlink(dir_.Path("out.txt").c_str());
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     "exec env " + std::string(term) + " '" KVR_BINARY "' '" +
+                                         dir_.path + "' 1 40 A out.txt 2>err"};
+    testing::SlowTerminal terminal;
+    terminal.cwd = dir_.path;
+    const testing::TerminalRun run = testing::RunOnSlowTerminal(argv, terminal);
+    EXPECT_EQ(run.bytes, "");
+    EXPECT_EQ(run.exit_status, headless.exit_status);
+    EXPECT_EQ(ReadFile(dir_.Path("err")), headless.err);
+    EXPECT_EQ(Listing(), headless_listing);
+  }
+}
+
+class CharacterSetsInTmux : public CharacterSets {
+ protected:
+  void SetUp() override {
+    if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+TEST_F(CharacterSetsInTmux, CLocaleFrameIsTheTerminalsLineDrawing) {
+  TmuxPane pane(80, 25,
+                "cd '" + dir_.path + "' && LC_ALL=C '" KVR_BINARY "' '" + kSample +
+                    "' 1 40 A out.txt >stdout 2>stderr; echo $? >rc.new; mv rc.new rc; "
+                    "exec sleep 600");
+  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
+  EXPECT_EQ(ReadFile(dir_.Path("rc")), "0\n");
+  // capture-pane marks the line-drawing set's cells with SO and SI.
+  const std::string cells = pane.Tmux("capture-pane -p -e -N -t t");
+  EXPECT_NE(cells.find("\x0elqqq"), std::string::npos) << cells;
+  const TerminalEmulator t = pane.Capture();
+  static Screen want;
+  ScreenAsShownIn(TableOf(GlyphMode::kAscii), false, SampleListingCells(dir_.Path("mem.txt")),
+                  want);
+  EXPECT_EQ(t.unknown, "");
+  EXPECT_EQ(CompareClipped(t, want), "");
+}
+
+}  // namespace
+}  // namespace kvr
