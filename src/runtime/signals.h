@@ -12,8 +12,9 @@ using SignalRestorer = void (*)();
 // whole line kept. Only an ending signal that comes at least kStuckNanoseconds after the first
 // runs the restorer and ends the process by that signal at once: the run is stuck where it cannot
 // act. These four interrupt a waiting host call (EINTR) instead of restarting it. SIGTSTP (Ctrl-Z)
-// runs the restorer, then stops the process as usual, and marks a resume as pending once the stop
-// is over or the kernel dropped it (nobody does job control); SIGCONT marks a resume as pending;
+// runs the restorer, then stops the process as usual (a waiting call then ends with EINTR, so an
+// ending signal that comes while stopped is seen), and marks a resume as pending once the stop is
+// over or the kernel dropped it (nobody does job control); SIGCONT marks a resume as pending;
 // SIGPIPE and SIGXFSZ are ignored, so a write to a closed pipe or past the file-size limit fails
 // like any other write (EPIPE, EFBIG); SIGWINCH marks a resize as pending. A signal that was
 // ignored at start stays ignored.

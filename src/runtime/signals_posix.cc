@@ -52,6 +52,11 @@ void RestoreAndRaise(int sig) {
   raise(sig);
 }
 
+// Ctrl-Z ends a waiting call with EINTR rather than restarting it: an ending signal that comes
+// while the run is stopped (bash's kill on a stopped job sends SIGTERM, then SIGCONT) is handled
+// before the restarted call would have begun, and the call would then wait on as if none had come.
+constexpr int kStopFlags = 0;
+
 // Ctrl-Z: the terminal goes back as it was and the process stops until it is continued. Where
 // nobody does job control (an orphaned process group) the kernel drops the stop instead. Either
 // way, once the stop is over or dropped, the handler is armed again for the next Ctrl-Z and a
@@ -68,7 +73,7 @@ void OnStop(int sig) {
   sigprocmask(SIG_BLOCK, &only, nullptr);
   struct sigaction action = {};
   action.sa_handler = OnStop;
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = kStopFlags;
   sigemptyset(&action.sa_mask);
   sigaction(sig, &action, nullptr);
   g_resume_pending = 1;
@@ -114,7 +119,7 @@ void InstallSignalHandling() {
   Handle(SIGINT, OnBreak, 0);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
     Handle(sig, OnEnding, 0);
-  Handle(SIGTSTP, OnStop, SA_RESTART);
+  Handle(SIGTSTP, OnStop, kStopFlags);
   Handle(SIGCONT, OnContinue, SA_RESTART);
   Handle(SIGWINCH, OnResize, SA_RESTART);
   Handle(SIGPIPE, SIG_IGN, 0);

@@ -68,9 +68,9 @@ IoStatus TextRewrite(TextFile& file, const char* name, const OutputGuard& guard)
   file.host_error = 0;
   int err = 0;
   for (;;) {
+    if (EndRequested()) return IoStatus::kInterrupted;
     // The open of a FIFO waits for its reader in the call itself: the screen goes first.
     FeedTerminal();
-    if (EndRequested()) return IoStatus::kInterrupted;
     file.fd = HostCreateOutput(name, guard, &err);
     if (file.fd >= 0) return IoStatus::kDone;
     if (err != kHostErrnoInterrupted) return Fail(file, err, FileOperation::kCreate);
