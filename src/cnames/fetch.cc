@@ -61,6 +61,25 @@ FileHandle OpenNoted(const CnamesPath& path, int which, bool* interrupted) {
   return handle;
 }
 
+// Whether a failed read of each file (name file, add file) was named in this run: once is
+// enough, and looking its name up again at every conference would cost.
+bool g_read_failure_named[2];
+
+// Reads count bytes of one CNAMES file into buffer; true when all came. A read that failed
+// outright, not at the end of the file (a file turned into a pipe or a directory during the
+// run), leaves a note naming the file and why, so a listing cut short has a reason. Only a read
+// that came short looks further.
+bool ReadWhole(FileHandle file, uint8_t* buffer, uint16_t count, const CnamesPath& path,
+               int which) {
+  if (FileRead(file, buffer, count) == count) return true;
+  const int error = LastReadError();
+  if (error != 0 && !g_read_failure_named[which]) {
+    g_read_failure_named[which] = true;
+    NoteOnce(FileHostPath(path.View()), error);
+  }
+  return false;
+}
+
 }  // namespace
 
 IoStatus FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) {
@@ -72,7 +91,7 @@ IoStatus FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_reco
   const FileHandle add_file = interrupted ? kNoHandle : OpenNoted(add_path, 1, &interrupted);
 
   uint8_t header[kNameHeaderSize] = {0, 0};
-  const bool header_read = FileRead(name_file, header, kNameHeaderSize) == kNameHeaderSize;
+  const bool header_read = ReadWhole(name_file, header, kNameHeaderSize, name_path, 0);
   const uint16_t record_size = static_cast<uint16_t>(header[0] | header[1] << 8);
   // Exact in 32 bits for every n and record size: -2,147,450,878 to 2,147,385,347.
   const int32_t name_position = n * static_cast<int32_t>(record_size) + 2;
@@ -83,9 +102,9 @@ IoStatus FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_reco
   bool complete = !interrupted && header_read && name_position >= 0 && add_position >= 0;
   if (complete) {
     FileSeek(name_file, kSeekFromStart, name_position);
-    complete = FileRead(name_file, name_record, name_wanted) == name_wanted;
+    complete = ReadWhole(name_file, name_record, name_wanted, name_path, 0);
     FileSeek(add_file, kSeekFromStart, add_position);
-    complete = FileRead(add_file, add_record, kAddRecordSize) == kAddRecordSize && complete;
+    complete = ReadWhole(add_file, add_record, kAddRecordSize, add_path, 1) && complete;
   }
   FileClose(name_file);
   FileClose(add_file);

@@ -42,6 +42,15 @@ bool FileIsRegular(FileHandle handle);
 // on failure and for kNoHandle.
 uint16_t FileRead(FileHandle handle, uint8_t* buffer, uint16_t count);
 
+// Why the last FileRead failed outright: the host's errno, or kHostErrnoNotRegular for a file
+// that cannot be read at a position (a pipe or socket put in a CNAMES file's place); 0 when it
+// did not fail (bytes delivered, or the end of the file met).
+int LastReadError();
+
+// The name FileOpen(name, ...) would hand the host now: the spelling that exists by the same
+// lookup, else name with '/' for '\'. Valid until the next call of this module.
+const char* FileHostPath(std::string_view name);
+
 // Moves the position to position bytes from origin (only kSeekFromStart). Reports nothing; a
 // negative position leaves the next read with nothing. No effect on kNoHandle.
 void FileSeek(FileHandle handle, uint8_t origin, int32_t position);

@@ -23,6 +23,7 @@ int64_t g_position[kTrackedHandles];
 
 char g_host_path[PATH_MAX];
 int g_open_error = 0;
+int g_read_error = 0;
 
 enum class Case { kAsGiven, kUpper, kLower };
 
@@ -131,6 +132,7 @@ FileHandle FileOpen(std::string_view name, uint8_t mode) {
 }
 
 uint16_t FileRead(FileHandle handle, uint8_t* buffer, uint16_t count) {
+  g_read_error = 0;
   if (handle < 0 || count == 0) return 0;
   ssize_t n;
   if (handle < kTrackedHandles) {
@@ -144,7 +146,20 @@ uint16_t FileRead(FileHandle handle, uint8_t* buffer, uint16_t count) {
       n = read(handle, buffer, count);
     } while (n < 0 && errno == EINTR);
   }
+  // pread fails so only on a pipe or socket: what is wrong is the file's kind.
+  if (n < 0) g_read_error = errno == ESPIPE ? kHostErrnoNotRegular : errno;
   return n > 0 ? static_cast<uint16_t>(n) : 0;
+}
+
+int LastReadError() {
+  return g_read_error;
+}
+
+const char* FileHostPath(std::string_view name) {
+  g_host_path[0] = '\0';
+  struct stat st;
+  Lookup(name, [&st](const char* path) { return stat(path, &st); });
+  return g_host_path;
 }
 
 void FileSeek(FileHandle handle, uint8_t origin, int32_t position) {

@@ -272,3 +272,47 @@ TEST(FileDirectoryIdentify, IsTheDirectoryBeforeTheLastSeparator) {
 
 }  // namespace
 }  // namespace kvr
+
+namespace kvr {
+namespace {
+
+TEST(LastReadError, TellsAFailedReadFromTheEndOfTheFile) {
+  TempDir dir;
+  WriteFile(dir.Path("f"), "abc");
+  ASSERT_EQ(mkfifo(dir.Path("p").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir.Path("d").c_str(), 0700), 0);
+  struct Case {
+    const char* name;
+    int32_t position;
+    uint16_t delivered;
+    int error;
+  } const cases[] = {
+      {"f", 0, 3, 0},  // fewer bytes than asked: not a failure
+      {"f", 3, 0, 0},  // at the end
+      {"f", 9, 0, 0},  // past the end
+      {"p", 0, 0, kHostErrnoNotRegular},
+      {"d", 0, 0, EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << " at " << c.position);
+    const FileHandle h = FileOpen(dir.Path(c.name), kOpenReadDenyNone);
+    ASSERT_GE(h, 0);
+    uint8_t buffer[8];
+    FileSeek(h, kSeekFromStart, c.position);
+    EXPECT_EQ(FileRead(h, buffer, 8), c.delivered);
+    EXPECT_EQ(LastReadError(), c.error);
+    FileClose(h);
+  }
+  FileRead(kNoHandle, nullptr, 8);
+  EXPECT_EQ(LastReadError(), 0);  // the failure before is not kept
+}
+
+TEST(FileHostPath, IsTheSpellingTheLookupFinds) {
+  TempDir dir;
+  WriteFile(dir.Path("CNAMES.@@@"), "x");
+  EXPECT_EQ(std::string(FileHostPath(dir.path + "\\cnames.@@@")), dir.Path("CNAMES.@@@"));
+  EXPECT_EQ(std::string(FileHostPath(dir.path + "\\cnames.ADD")), dir.Path("cnames.ADD"));
+}
+
+}  // namespace
+}  // namespace kvr
