@@ -50,13 +50,13 @@ FileHandle OpenNoted(const CnamesPath& path, int which, bool* interrupted) {
     *interrupted = true;
   } else if (handle == kNoHandle && path.length == 0) {
     // Too long to hand to the host: named by its directory, as far as a note holds.
-    NoteOnce(path.directory, ENAMETOOLONG);
+    NoteFileOnce(path.directory, ENAMETOOLONG);
   } else if (handle == kNoHandle) {
     const OpenOutcome outcome = LastOpenOutcome();
-    NoteOnce(outcome.host_path, outcome.host_error);
+    NoteFileOnce(outcome.host_path, outcome.host_error);
   } else if (!g_kind_checked[which]) {
     g_kind_checked[which] = true;
-    if (!FileIsRegular(handle)) NoteOnce(LastOpenOutcome().host_path, kHostErrnoNotRegular);
+    if (!FileIsRegular(handle)) NoteFileOnce(LastOpenOutcome().host_path, kHostErrnoNotRegular);
   }
   return handle;
 }
@@ -75,7 +75,7 @@ bool ReadWhole(FileHandle file, uint8_t* buffer, uint16_t count, const CnamesPat
   const int error = LastReadError();
   if (error != 0 && !g_read_failure_named[which]) {
     g_read_failure_named[which] = true;
-    NoteOnce(FileHostPath(path.View()), error);
+    NoteFileOnce(FileHostPath(path.View()), error);
   }
   return false;
 }

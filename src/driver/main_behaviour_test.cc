@@ -465,7 +465,8 @@ TEST_F(TerminalRun, UnknownCommandShowsItsAnswerAtTheWindowsTopLeftInLightRed) {
       }
     }
     EXPECT_EQ(ReadFile(dir_.Path("stdout")), "");
-    EXPECT_EQ(ReadFile(dir_.Path("stderr")), "");
+    EXPECT_EQ(ReadFile(dir_.Path("stderr")),
+              std::string("kvr_dmp: unknown command '") + command + "' (0 to 5, A or D)\n");
     EXPECT_FALSE(FileExists(dir_.Path("out.txt")));
   }
 }

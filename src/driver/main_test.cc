@@ -59,7 +59,9 @@ TEST_F(Headless, FewerThanFiveArgumentsShowUsageAndExitOne) {
     const BinaryRun run = Run(args);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err,
+              "Usage: kvr_dmp <path> <start> <stop> <command> <outfile>\n"
+              "Try 'kvr_dmp --help' for more.\n");
   }
   EXPECT_FALSE(FileExists(out_));
 }

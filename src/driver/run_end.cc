@@ -12,12 +12,14 @@
 #include "runtime/host_io.h"
 #include "runtime/io_check.h"
 #include "runtime/process.h"
+#include "runtime/quote_name.h"
 #include "runtime/signals.h"
 
 namespace kvr {
 namespace {
 
 char g_note_line[kEndNoteLineSize];
+char g_quoted_name[QuotedNameRoom(kEndNoteSubjectSize)];
 
 // A text that cannot be written is dropped: the end goes on.
 void Write(int fd, std::string_view text) {
@@ -36,7 +38,11 @@ void WriteErrorLine(const RunResult& result) {
   };
   append("kvr_dmp: ");
   if (result.file_name != nullptr) {
-    append(result.file_name);
+    // Quoted, so that no byte of the name can act on the terminal or start a line of its own; a
+    // name longer than a note's subject is cut as a note's would be.
+    std::string_view name = result.file_name;
+    if (name.size() > kEndNoteSubjectSize) name = {name.data(), kEndNoteSubjectSize};
+    append({g_quoted_name, QuoteName(name, g_quoted_name)});
     append(": ");
   }
   append(HostErrorText(result.host_error));

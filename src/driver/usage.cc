@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "driver/run_messages.h"
 #include "runtime/arguments.h"
+#include "runtime/end_notes.h"
 
 namespace kvr {
 namespace {
@@ -53,25 +55,11 @@ RunResult ShowUsage() {
   return {};
 }
 
-size_t PlainUsage(char* out) {
-  size_t n = 0;
-  auto append = [&](std::string_view text) {
-    text.copy(out + n, text.size());
-    n += text.size();
-  };
-  append(kSyntaxLabel);
-  append(kSyntaxLine);
-  append("\n");
-  for (const char* line : kUsageLines) {
-    append(line);
-    append("\n");
-  }
-  return n;
-}
-
 RunResult CheckSyntax() {
   if (ArgumentCount() >= kArgumentsNeeded) return {};
   if (RunResult shown = ShowUsage(); !shown.GoesOn()) return shown;
+  // The screen is gone once the terminal is given back, and a run without one shows nothing.
+  NoteLine(kTooFewArgumentsMessage);
   return {RunEnd::kUsage};
 }
 

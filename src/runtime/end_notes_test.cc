@@ -44,5 +44,26 @@ TEST_F(EndNotesTest, KeepsAtMostTheirNumberAndCutsLongSubjects) {
             "kvr_dmp: " + std::string(kEndNoteSubjectSize, 'p') + ": not a regular file\n");
 }
 
+TEST_F(EndNotesTest, AFileNameIsQuotedAndALineStandsAsItIs) {
+  NoteFileOnce("a\nkvr_dmp: b/cnames.@@@", ENOENT);
+  NoteFileOnce("plain/cnames.ADD", EACCES);
+  NoteOnce("write error", ENOSPC);
+  NoteLine("Usage: x\nTry it.\n");
+  NoteLine("Usage: x\nTry it.\n");  // the same line once
+  ASSERT_EQ(EndNoteCount(), 4);
+  EXPECT_EQ(Line(0), "kvr_dmp: 'a'$'\\n''kvr_dmp: b/cnames.@@@': No such file or directory\n");
+  EXPECT_EQ(Line(1), "kvr_dmp: plain/cnames.ADD: Permission denied\n");
+  EXPECT_EQ(Line(2), "kvr_dmp: write error: No space left on device\n");
+  EXPECT_EQ(Line(3), "Usage: x\nTry it.\n");
+}
+
+TEST_F(EndNotesTest, ALongNameQuotedAtWorstFitsTheLine) {
+  const std::string worst(kEndNoteSubjectSize, '\x01');
+  NoteFileOnce(worst, kHostErrnoNotRegular);
+  const std::string line = Line(0);
+  EXPECT_LE(line.size(), kEndNoteLineSize);
+  EXPECT_EQ(line.substr(line.size() - 21), ": not a regular file\n");
+}
+
 }  // namespace
 }  // namespace kvr
