@@ -21,8 +21,8 @@ TEST(TraitsOfEntry, TakesOnlyTheSequencesTheDrawingSends) {
       {true, "", "", {true, false, false}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.bce << " " << (c.ech ? c.ech + 1 : "none") << " "
-                                      << (c.rep ? c.rep : "none"));
+    SCOPED_TRACE(::testing::Message()
+                 << c.bce << " " << (c.ech ? c.ech : "none") << " " << (c.rep ? c.rep : "none"));
     const TerminalTraits got = TraitsOfEntry(c.bce, c.ech, c.rep);
     EXPECT_EQ(got.bce, c.want.bce);
     EXPECT_EQ(got.ech, c.want.ech);

@@ -7,10 +7,10 @@
 
 namespace kvr {
 
-// The most bytes QuoteName writes for a name of name_size bytes: each byte costs at most five and
-// a half (an escape opened, three octal digits, a quote next to it), and two for the outer quotes.
+// The most bytes QuoteName writes for a name of name_size bytes: each byte costs at most seven (an
+// escape opened, '$', a backslash and three octal digits), and two for the outer quotes.
 constexpr size_t QuotedNameRoom(size_t name_size) {
-  return 6 * name_size + 2;
+  return 7 * name_size + 2;
 }
 
 // Writes name into out (room for QuotedNameRoom(name.size()) bytes) as a POSIX shell would read it

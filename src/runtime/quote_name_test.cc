@@ -53,15 +53,22 @@ TEST(QuoteName, WritesNamesAsLsShowsThemInShellEscapeStyle) {
 }
 
 TEST(QuoteName, StaysWithinItsRoomAtWorst) {
-  const std::string worst[] = {"'\x01'\x01'\x01",
-                               "\x01"
-                               "a\x01"
-                               "a\x01",
-                               std::string(50, '\x01'), std::string(50, '\'')};
-  for (const std::string& name : worst) {
-    SCOPED_TRACE(Quoted(name));
+  // Every name of up to three bytes drawn from the bytes that cost most, and longer runs of them.
+  const char costly[] = {'a', '\'', ' ', '\x01', '\xc3', '\xa9', '\xff'};
+  std::vector<std::string> names = {std::string(50, '\x01'), std::string(50, '\''),
+                                    std::string(50, '\xff')};
+  for (char a : costly) {
+    names.push_back(std::string(1, a));
+    for (char b : costly) {
+      names.push_back(std::string{a, b});
+      for (char c : costly)
+        names.push_back(std::string{a, b, c});
+    }
+  }
+  for (const std::string& name : names) {
     std::vector<char> out(QuotedNameRoom(name.size()) + 64, '#');
     const size_t length = QuoteName(name, out.data());
+    SCOPED_TRACE(std::string(out.data(), length));
     EXPECT_LE(length, QuotedNameRoom(name.size()));
     for (size_t i = length; i < out.size(); ++i)
       ASSERT_EQ(out[i], '#');
