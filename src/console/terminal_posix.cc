@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "console/terminal.h"
+#include "runtime/host_io.h"
 
 namespace kvr {
 namespace {
@@ -51,16 +52,9 @@ void TerminalQuiet(int fd) {
 
 long TerminalSendSome(int fd, const uint8_t* bytes, size_t count) {
   size_t taken = 0;
-  while (taken < count) {
-    const ssize_t n = write(fd, bytes + taken, count - taken);
-    if (n > 0) {
-      taken += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    return taken > 0 ? static_cast<long>(taken) : kTerminalGone;
-  }
+  const int error = HostWriteNow(fd, bytes, count, WritePieces::kAny, &taken);
+  // A terminal that fails after taking part keeps that part; one that takes none has gone.
+  if (error != 0 && error != EAGAIN && taken == 0) return kTerminalGone;
   return static_cast<long>(taken);
 }
 

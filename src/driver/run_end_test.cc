@@ -22,6 +22,7 @@
 #include "runtime/end_notes.h"
 #include "runtime/end_wait.h"
 #include "runtime/signals.h"
+#include "runtime/wait_feed.h"
 #include "testing/background_run.h"
 #include "testing/cnames_fixture.h"
 #include "testing/lease_holder.h"
@@ -233,6 +234,28 @@ TEST(EndRunOnATerminal, ASignalDuringTheEndsWaitEndsItAtOnceAndTheColoursGoBack)
   testing::TerminalEmulator terminal(80, 25);
   terminal.Feed(run.bytes);
   EXPECT_EQ(terminal.attr, 0x07) << "colours given back";
+}
+
+// In the child: while a wait of the run-time feeds a full terminal, the feeder names the terminal
+// as what the wait must watch, and hands it more once it takes more.
+int FeedAFullTerminal() {
+  InstallSignalHandling();
+  if (!FillTheTerminal()) return 3;
+  const int fd = FeedTerminal();
+  if (fd < 0 || !isatty(fd)) return 4;
+  struct pollfd p = {fd, POLLOUT, 0};
+  // Taken on by the reader after its stall: the wait ends, and a feed then sends on.
+  if (poll(&p, 1, 10000) != 1) return 5;
+  while (FeedTerminal() >= 0)
+    poll(&p, 1, 10000);
+  return 0;
+}
+
+TEST(EndRunOnATerminal, AWaitOnTheOutputFileWatchesTheTerminalAndFeedsIt) {
+  kvr::testing::SlowTerminal slow;
+  slow.stall_seconds = 0.5;
+  const kvr::testing::TerminalRun run = RunFunctionOnSlowTerminal(FeedAFullTerminal, slow);
+  EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
 }
 
 // --- The real program --------------------------------------------------------------------------

@@ -27,7 +27,9 @@ enum class WritePieces {
 // Writes to fd, which must be non-blocking, as many of the count bytes as it takes now, going on
 // after a short write and an interrupted call; *taken is the number of bytes it took. Returns 0
 // when every byte was taken, EAGAIN when the rest would have to wait, or the errno of a failing
-// call (kHostErrnoShortWrite when the host took none and said no error).
+// call (kHostErrnoShortWrite when the host took none and said no error). The one such loop: the
+// terminal's sends, the output file and the end's write-out use it. With WritePieces::kAny it is
+// safe in a signal handler (the give-back after Ctrl-Z).
 int HostWriteNow(int fd, const uint8_t* bytes, size_t count, WritePieces pieces, size_t* taken);
 
 // Waits until fd would take bytes (or has failed, so that the next write says why), or also_fd
