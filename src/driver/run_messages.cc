@@ -9,7 +9,9 @@
 namespace kvr {
 namespace {
 
-size_t Put(char* out, size_t at, std::string_view text) {
+// Not inlined: the texts are then copied from their place among the program's constants, not
+// built from pieces of them in the code, where a word cut in two looks misspelt to lintian.
+[[gnu::noinline]] size_t Put(char* out, size_t at, std::string_view text) {
   for (char c : text)
     out[at++] = c;
   return at;
