@@ -83,6 +83,10 @@ struct PaneRun {
   // erased to a row's end); for GNU screen, as an attached client shows them.
   TerminalEmulator Capture() const;
 
+  // In tmux, after the end: the cells and cursor as the program left them, before its give-back
+  // put the cursor on a fresh line (TmuxPane::CaptureAsLeft).
+  TerminalEmulator CaptureAsLeft() const { return pane_->CaptureAsLeft(); }
+
   // The cells and cursor as an attached client shows them, erased cells' colours included.
   TerminalEmulator CaptureAttached() const;
 

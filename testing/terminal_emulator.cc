@@ -356,6 +356,21 @@ std::string CompareEmulators(const TerminalEmulator& a, const TerminalEmulator& 
   return "";
 }
 
+TerminalEmulator ShownAfterGiveBack(const Screen& s, int cols, int rows) {
+  TerminalEmulator t(cols, rows);
+  for (int y = 1; y <= std::min(rows, s.rows); ++y) {
+    for (int x = 1; x <= std::min(cols, s.cols); ++x) {
+      const Cell c = CellAt(s, x, y);
+      t.At(x, y) = {c.ch == 0 ? uint8_t{' '} : c.ch, c.attr};
+      t.own_background[t.Index(x, y)] = 0;
+    }
+  }
+  t.x = std::min(s.x, cols);
+  t.y = std::min(s.y, rows);
+  t.Feed("\x1b[0m\r\n");
+  return t;
+}
+
 void ScreenAsShownIn(const GlyphTable& glyphs, bool single_byte, const Screen& s, Screen& out) {
   uint8_t shown[256];
   for (int code = 0; code < 256; ++code) {

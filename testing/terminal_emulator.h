@@ -74,6 +74,13 @@ std::string CompareClipped(const TerminalEmulator& t, const Screen& s);
 // shows bytes 0x80-0xFF as CP437), into out: what to hold such a terminal against.
 void ScreenAsShownIn(const GlyphTable& glyphs, bool single_byte, const Screen& s, Screen& out);
 
+// A terminal of cols x rows that showed s as CompareClipped holds it (its top-left part s's cells
+// clipped, the rest blank on its own background, its cursor s's clipped) and then took the
+// program's give-back at its end: the colours reset and the cursor at the start of the row below,
+// the terminal scrolled a row when the cursor was on its bottom row. Hold a terminal against it
+// with CompareEmulators.
+TerminalEmulator ShownAfterGiveBack(const Screen& s, int cols, int rows);
+
 // The first difference between two terminals' cells (by look) or cursors; empty when none.
 std::string CompareEmulators(const TerminalEmulator& a, const TerminalEmulator& b);
 

@@ -33,6 +33,12 @@ struct TmuxPane {
   // out the colours of cells erased to a row's end) and its cursor.
   TerminalEmulator Capture() const;
 
+  // After the program's end: its cells and cursor as it left them, before its give-back put the
+  // cursor at the start of the row below (scrolling the pane a row when it was on the bottom row:
+  // the cursor on the bottom row with history behind it; one row of history is then shown back on
+  // top). The cursor's column is taken as 1.
+  TerminalEmulator CaptureAsLeft() const;
+
   // The pane's rows as plain text, one line each.
   std::string CaptureText() const;
 

@@ -62,6 +62,19 @@ TerminalEmulator TmuxPane::Capture() const {
                            Tmux("display -p -t t '#{cursor_x} #{cursor_y}'"));
 }
 
+TerminalEmulator TmuxPane::CaptureAsLeft() const {
+  int width = cols, height = rows, x = 0, y = 0, history = 0;
+  std::istringstream facts(
+      Tmux("display -p -t t '#{pane_width} #{pane_height} #{cursor_x} #{cursor_y} "
+           "#{history_size}'"));
+  facts >> width >> height >> x >> y >> history;
+  const bool scrolled = y == height - 1 && history > 0;
+  const std::string cells =
+      scrolled ? Tmux("capture-pane -p -e -N -S -1 -E " + std::to_string(height - 2) + " -t t")
+               : Tmux("capture-pane -p -e -N -t t");
+  return EmulatorOfCapture(width, height, cells, "0 " + std::to_string(scrolled ? y : y - 1));
+}
+
 int TmuxPane::ShellChild() const {
   const std::string shell = Tmux("display -p -t t '#{pane_pid}'");
   const std::string pid = shell.substr(0, shell.find('\n'));

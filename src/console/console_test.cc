@@ -366,7 +366,9 @@ TEST(ConsoleOnASlowTerminal, GoesOnWhileTheTerminalIsFullAndEndsOnTheExactScreen
   for (Cell& cell : terminal->cells)
     cell = {'#', 0x5A};
   terminal->Feed(run.bytes);
-  EXPECT_EQ(kvr::testing::CompareClipped(*terminal, ConsoleScreen()), "");
+  EXPECT_EQ(kvr::testing::CompareEmulators(
+                *terminal, kvr::testing::ShownAfterGiveBack(ConsoleScreen(), 100, 30)),
+            "");
   EXPECT_EQ(terminal->attr, 0x07) << "colours given back";
 }
 

@@ -21,14 +21,16 @@ constexpr int64_t kRetryNanoseconds = 2000000;
 constexpr int kWaitSliceMilliseconds = 50;
 
 // Colours and character set back to the terminal's own (a drawing cut for want of room may have
-// left the line-drawing set in).
-constexpr uint8_t kColourReset[] = "\x1b[0m\x1b(B";
+// left the line-drawing set in), and the cursor to the start of the row below its own, scrolling
+// the terminal a row on its bottom row: what comes next (the shell's prompt, a report) starts on
+// a fresh line and overwrites nothing the program showed.
+constexpr uint8_t kColourReset[] = "\x1b[0m\x1b(B\r\n";
 // The same after a signal or a give-up that may have cut a sequence short (CAN ends it) or come
 // while a scroll region or the line-drawing set was in force (reset without moving the cursor).
 constexpr uint8_t kSignalGiveBack[] =
     "\x18\x1b"
     "7\x1b[r\x1b"
-    "8\x1b[0m\x1b(B";
+    "8\x1b[0m\x1b(B\r\n";
 
 // What the screen held for the next drawing is spent.
 void Drawn(Screen& s) {

@@ -291,7 +291,7 @@ TEST_F(TerminalRun, NulInsideANameOrTextListsEveryOtherByteOnTheScreen) {
       const std::string rc = "rc" + std::to_string(chunk);
       ASSERT_TRUE(WaitForEnd(rc));
       EXPECT_EQ(ExitStatus(rc), 0);
-      const TerminalEmulator t = panes[static_cast<size_t>(chunk - first_chunk)]->Capture();
+      const TerminalEmulator t = panes[static_cast<size_t>(chunk - first_chunk)]->CaptureAsLeft();
       for (int row = 0; row < kPerRun; ++row) {
         const size_t i = static_cast<size_t>(chunk * kPerRun + row);
         if (i >= runs.size()) break;
@@ -366,7 +366,7 @@ TEST_F(TerminalRun, NarrowTerminalEndsShowingTheConsoleCellsToTheLastColumn) {
     EXPECT_EQ(ExitStatus(), 0);
     const TerminalEmulator shown = testing::CaptureAttached(*pane);
     const Screen& want = ConsoleAfter(c.cols, 25, c.args, dir_.Path("expected.txt"));
-    EXPECT_EQ(testing::CompareWithScreen(shown, want), "");
+    EXPECT_EQ(testing::CompareEmulators(shown, testing::ShownAfterGiveBack(want, c.cols, 25)), "");
     EXPECT_EQ(ReadFile(dir_.Path("out.txt")), ReadFile(dir_.Path("expected.txt")));
   }
 }
@@ -453,7 +453,7 @@ TEST_F(TerminalRun, UnknownCommandShowsItsAnswerAtTheWindowsTopLeftInLightRed) {
     for (int y = 14; y <= 25; ++y)
       EXPECT_EQ(Text(t, y, 1, 80), std::string(80, ' ')) << y;
     EXPECT_EQ(t.x, 1);
-    EXPECT_EQ(t.y, 14);
+    EXPECT_EQ(t.y, 15);  // the row below the answer's: the prompt's
     // Rows 1 to 12 are the banner's, as the console paints it.
     ConsoleStartInMemory(80, 25, nullptr);
     ShowBanner();
@@ -484,15 +484,16 @@ TEST_F(TerminalRun, ClosedStandardDescriptorsStillGiveTheTerminalBack) {
     EXPECT_EQ(ExitStatus(), 0);
     const std::string stty = ReadFile(dir_.Path("stty.txt"));
     EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
-    // The shell writes on where the program left the cursor, in the terminal's own colours.
+    // The shell writes on a fresh line below the counter, in the terminal's own colours.
     const TerminalEmulator t = pane->Capture();
-    EXPECT_EQ(Text(t, 25, 1, 7), "AFTER0 ");
+    EXPECT_EQ(Text(t, 25, 1, 7), "AFTER  ");
     for (int x = 1; x <= 5; ++x)
       EXPECT_EQ(AttrAt(t, x, 25), 0x07) << x;
     EXPECT_EQ(t.x, 6);
     EXPECT_EQ(t.y, 25);
+    EXPECT_EQ(Text(t, 24, 1, 8), "    40  ");
     // It ran as on a terminal: the listing is on the screen, and in the file.
-    EXPECT_EQ(Text(t, 24, 1, 15), "    36 NEWUSERS");
+    EXPECT_EQ(Text(t, 23, 1, 15), "    36 NEWUSERS");
     EXPECT_EQ(ReadFile(dir_.Path("out.txt")), ReadFile(kSample + "/expected-listing.txt"));
   }
 }

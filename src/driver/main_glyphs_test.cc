@@ -74,13 +74,14 @@ class CharacterSets : public ::testing::Test {
     return testing::RunOnSlowTerminal(argv, terminal);
   }
 
-  // What the terminal shows after bytes, against the in-memory screen as the character set of
-  // glyphs shows it.
+  // What the terminal shows after bytes, up to the line end the give-back ends them with, against
+  // the in-memory screen as the character set of glyphs shows it.
   std::string CompareWithSample(const std::string& bytes, const GlyphTable& glyphs,
                                 bool single_byte) {
+    if (!bytes.ends_with("\r\n")) return "no line end at the give-back";
     auto t = std::make_unique<TerminalEmulator>(80, 25);
     t->single_byte = single_byte;
-    t->Feed(bytes);
+    t->Feed(bytes.substr(0, bytes.size() - 2));
     static Screen want;
     ScreenAsShownIn(glyphs, single_byte, SampleListingCells(dir_.Path("mem.txt")), want);
     if (!t->unknown.empty()) return "unknown: " + t->unknown;
@@ -178,7 +179,7 @@ TEST_F(CharacterSetsInTmux, CLocaleFrameIsTheTerminalsLineDrawing) {
   // capture-pane marks the line-drawing set's cells with SO and SI.
   const std::string cells = pane.Tmux("capture-pane -p -e -N -t t");
   EXPECT_NE(cells.find("\x0elqqq"), std::string::npos) << cells;
-  const TerminalEmulator t = pane.Capture();
+  const TerminalEmulator t = pane.CaptureAsLeft();
   static Screen want;
   ScreenAsShownIn(TableOf(GlyphMode::kAscii), false, SampleListingCells(dir_.Path("mem.txt")),
                   want);

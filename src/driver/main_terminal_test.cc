@@ -213,7 +213,7 @@ TEST_F(RealTerminal, AResizeWhileStoppedIsDrawnAtTheContinue) {
   EXPECT_EQ(small.cols, 60);
   EXPECT_EQ(CompareBanner(small), "") << "the banner's top-left part at 60x20";
   FinishHeldDump(fifo, &out);
-  EXPECT_EQ(CompareClipped(pane.Capture(),
+  EXPECT_EQ(CompareClipped(pane.CaptureAsLeft(),
                            ConsoleCellsOf({dir_.path, "32767", "0", "D", dir_.Path("mem.txt")})),
             "");
 }
@@ -232,9 +232,8 @@ TEST_F(RealTerminal, InGnuScreenEveryCellHasTheConsolesBackground) {
     ASSERT_TRUE(WaitForEnd());
     usleep(200000);  // GNU screen passes the last drawing on to its own terminal
     const TerminalEmulator seen = screen.Capture();
-    EXPECT_EQ(CompareClipped(
-                  seen, ConsoleCellsOf({kSample, args[1], args[2], args[3], dir_.Path("mem.txt")})),
-              "");
+    const Screen& want = ConsoleCellsOf({kSample, args[1], args[2], args[3], dir_.Path("mem.txt")});
+    EXPECT_EQ(testing::CompareEmulators(seen, testing::ShownAfterGiveBack(want, 80, 25)), "");
   }
 }
 

@@ -274,7 +274,7 @@ class OnTerminal : public ::testing::Test {
 TEST_F(OnTerminal, UsageOnTwentyFiveRowsEndsShowingItsTail) {
   auto pane = Start(80, 25, "");
   EXPECT_EQ(ExitStatus(), 1);
-  const TerminalEmulator t = pane->Capture();
+  const TerminalEmulator t = pane->CaptureAsLeft();
   ExpectBanner(t, 80);
   EXPECT_EQ(Row(t, 13), std::string(80, ' '));
   EXPECT_EQ(Row(t, 14, 1, 75),
@@ -290,7 +290,7 @@ TEST_F(OnTerminal, UsageOnTallerScreensStaysWhole) {
   for (int rows : {43, 50}) {
     SCOPED_TRACE(rows);
     auto pane = Start(80, rows, "");
-    const TerminalEmulator t = pane->Capture();
+    const TerminalEmulator t = pane->CaptureAsLeft();
     ExpectBanner(t, 80);
     EXPECT_EQ(Row(t, 13, 1, 16), "Syntax:      KVR");
     EXPECT_EQ(Attr(t, 1, 13), 0x0A);
@@ -304,7 +304,7 @@ TEST_F(OnTerminal, UsageOnTallerScreensStaysWhole) {
 TEST_F(OnTerminal, ListingScrollsUnderTheBannerInItsColours) {
   auto pane = Start(80, 25, "'" + kSample + "' 1 40 A out.txt");
   EXPECT_EQ(ExitStatus(), 0);
-  const TerminalEmulator t = pane->Capture();
+  const TerminalEmulator t = pane->CaptureAsLeft();
   ExpectBanner(t, 80);
   EXPECT_EQ(Row(t, 24, 1, 47), "    36 NEWUSERS     Questions from new callers ");
   EXPECT_EQ(Row(t, 23, 1, 30), "    34 alt.folklore.Open: comp");
@@ -321,7 +321,7 @@ TEST_F(OnTerminal, ListingScrollsUnderTheBannerInItsColours) {
 TEST_F(OnTerminal, DumpShowsNumberedLinesInLightRed) {
   auto pane = Start(80, 25, "'" + kSample + "' 36 0 D out.txt");
   EXPECT_EQ(ExitStatus(), 0);
-  const TerminalEmulator t = pane->Capture();
+  const TerminalEmulator t = pane->CaptureAsLeft();
   ExpectBanner(t, 80);
   EXPECT_EQ(Row(t, 24, 1, 47), "    36 NEWUSERS     Questions from new callers ");
   for (int x = 1; x <= 46; ++x) {
@@ -333,7 +333,7 @@ TEST_F(OnTerminal, DumpShowsNumberedLinesInLightRed) {
 
 TEST_F(OnTerminal, WideAndTallScreenEndsTheWindowAtRowSixtyOne) {
   auto pane = Start(100, 70, "'" + kSample + "' 1 40 A out.txt");
-  const TerminalEmulator t = pane->Capture();
+  const TerminalEmulator t = pane->CaptureAsLeft();
   ExpectBanner(t, 100);
   EXPECT_EQ(Row(t, 13, 1, 54), "     1 MAIN         Main board: news and announcements");
   EXPECT_EQ(Row(t, 43, 1, 8), "    40  ");
@@ -346,7 +346,7 @@ TEST_F(OnTerminal, WideAndTallScreenEndsTheWindowAtRowSixtyOne) {
 TEST_F(OnTerminal, NarrowScreenRefusesTheWindowAndWritesOverTheBanner) {
   auto pane = Start(70, 25, "");
   EXPECT_EQ(ExitStatus(), 1);
-  const TerminalEmulator t = pane->Capture();
+  const TerminalEmulator t = pane->CaptureAsLeft();
   // The window is the whole screen: the wrapped usage lines scroll the banner away.
   EXPECT_EQ(Row(t, 22, 1, 18), "         <outfile>");
   EXPECT_EQ(Row(t, 23, 1, 70), std::string(70, ' '));
@@ -429,7 +429,7 @@ TEST_F(OnTerminal, CtrlZGivesTheShellItsTerminalAndFgDrawsTheScreenAgain) {
   EXPECT_EQ(text.find("GARBAGE"), std::string::npos) << text;
   EXPECT_EQ(text.find(stop_hint), std::string::npos) << text;
   EXPECT_NE(text.find(" 32767 CONF32767 text"), std::string::npos) << text;
-  ExpectBanner(pane->Capture(), 80);
+  ExpectBanner(pane->CaptureAsLeft(), 80);
 }
 
 TEST_F(OnTerminal, NoFreeFileHandleForTheOutputIsErrorFour) {
