@@ -313,19 +313,22 @@ TEST(EndOfTheRun, EndingSignalsThatComeTogetherKeepEveryHeldLine) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string out = dir.Path("out" + std::to_string(round) + ".txt");
     BackgroundRun run({dir.path, "32767", "0", "D", out});
-    // Handling armed (SIGTERM caught) and a few hundred conferences read.
-    long reads = -1;
+    // Handling armed (SIGTERM caught), then a few hundred conferences read (three reads each),
+    // counted from the arming, so that whatever the process read before its main flow (a
+    // sanitizer's start-up) does not count.
+    long armed_at = -1, reads = -1;
     for (int i = 0; i < 200000; ++i) {
       const long caught = ProcNumber(run.pid, "status", "SigCgt:\t", 16);
-      reads = (caught >= 0 && (caught >> (SIGTERM - 1) & 1) != 0)
-                  ? ProcNumber(run.pid, "io", "syscr: ", 10)
-                  : -1;
-      if (reads >= 1000 || (caught < 0 && i > 0)) break;
+      if (caught < 0) break;  // over
+      if ((caught >> (SIGTERM - 1) & 1) == 0) continue;
+      reads = ProcNumber(run.pid, "io", "syscr: ", 10);
+      if (armed_at < 0) armed_at = reads;
+      if (reads - armed_at >= 1000) break;
     }
     run.Signal(SIGSTOP);
     struct stat st = {};
     // Too far already (its first write-out done), or over: the moment was missed.
-    if (reads < 1000 || stat(out.c_str(), &st) != 0 || st.st_size != 0) {
+    if (armed_at < 0 || reads - armed_at < 1000 || stat(out.c_str(), &st) != 0 || st.st_size != 0) {
       run.Signal(SIGKILL);
       run.WaitForEnd();
       continue;

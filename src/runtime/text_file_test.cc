@@ -255,11 +255,12 @@ TEST_F(TextFileTest, WhileAWriteWaitsTheTerminalIsFedUntilItTookEverything) {
     }
   });
   SetTerminalFeeder(FeedThePipe);
-  ASSERT_EQ(TextRewrite(g_file, fifo.c_str(), {}), IoStatus::kDone);
-  for (int i = 0; i < 20000; ++i) {
-    ASSERT_EQ(TextWrite(g_file, "line " + std::to_string(i)), IoStatus::kDone);
-    ASSERT_EQ(TextWriteLineEnd(g_file), IoStatus::kDone);
+  IoStatus status = TextRewrite(g_file, fifo.c_str(), {});
+  for (int i = 0; i < 20000 && status == IoStatus::kDone; ++i) {
+    status = TextWrite(g_file, "line " + std::to_string(i));
+    if (status == IoStatus::kDone) status = TextWriteLineEnd(g_file);
   }
+  EXPECT_EQ(status, IoStatus::kDone);
   EXPECT_EQ(TextClose(g_file), IoStatus::kDone);
   SetTerminalFeeder(nullptr);
   done = true;
