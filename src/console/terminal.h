@@ -47,6 +47,9 @@ void TerminalDropUnsent(int fd);
 // back turn it on again without stopping the output. Safe in a signal handler.
 void TerminalLetFlow(int fd);
 
+// Waits milliseconds, or less when a signal arrives.
+void TerminalPause(int milliseconds);
+
 // Throws away what was typed and not yet read.
 void TerminalDiscardInput(int fd);
 

@@ -101,6 +101,21 @@ void SendGiveBack(TerminalLink& link, Screen& s, const uint8_t* bytes, size_t co
   SendAndWait(link, s, wait, false);
 }
 
+// Waits, within wait, until kLateResizeNanoseconds have passed since the last resize, drawing any
+// resize (or resume) that comes meanwhile.
+void WaitForLateResize(TerminalLink& link, Screen& s, EndWait& wait) {
+  for (;;) {
+    if (link.tty < 0 || link.resized_at == 0) return;
+    const int64_t left = link.resized_at + kLateResizeNanoseconds - MonotonicNanoseconds();
+    if (left <= 0) return;
+    const int slice = static_cast<int>((left + 999999) / 1000000);
+    const int milliseconds = EndWaitMilliseconds(wait, slice);
+    if (milliseconds == 0) return;
+    TerminalPause(milliseconds);
+    LinkSendAndWait(link, s, wait);  // draws a resize that came meanwhile
+  }
+}
+
 }  // namespace
 
 void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int shown_cols,
@@ -118,6 +133,7 @@ void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int s
   link.unsent = link.drawing;
   link.unsent_count = 0;
   link.given_back = false;
+  link.resized_at = 0;
 }
 
 bool LinkShows(const TerminalLink& link) {
@@ -138,6 +154,7 @@ void LinkResume(TerminalLink& link) {
 }
 
 void LinkResize(TerminalLink& link) {
+  link.resized_at = MonotonicNanoseconds();
   Redraw(link);
 }
 
@@ -207,6 +224,7 @@ void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait) {
   // it would stop the run again (SIGTTOU) instead of letting it end.
   if (link.tty >= 0 && !TerminalInForeground(link.tty)) return;
   LinkSendAndWait(link, s, wait);
+  WaitForLateResize(link, s, wait);
   if (link.tty < 0) return;
   if (link.unsent_count > 0) {
     // Given up on, or a signal ended the wait: what the terminal has not taken goes, so the

@@ -16,6 +16,11 @@ namespace kvr {
 using LinkSink = void (*)(const uint8_t* bytes, size_t count);
 using LinkClock = int64_t (*)();
 
+// How long after a resize a terminal may still tell a further one. A terminal that coalesces
+// resizes (tmux, for a shrink and grow back) shows the last size at once but reports it a quarter
+// of a second later; a run that has ended by then would leave it drawn at the size before.
+inline constexpr int64_t kLateResizeNanoseconds = 500000000;
+
 // The longest a change may be held before it is sent: no person can tell it from at once.
 inline constexpr int64_t kLinkMaxHoldNanoseconds = 16000000;
 
@@ -36,6 +41,7 @@ struct TerminalLink {
   const uint8_t* unsent;
   size_t unsent_count;
   bool given_back;                 // the end gave the terminal back: nothing more is drawn
+  int64_t resized_at;              // when the last resize was noted (monotonic); 0: none
   uint8_t drawing[kMaxDrawBytes];  // the last drawing
 };
 
@@ -81,10 +87,11 @@ void LinkSendAndWait(TerminalLink& link, Screen& s, EndWait& wait);
 void LinkDraw(TerminalLink& link, Screen& s, bool at_once);
 
 // Give back at the program's end: everything sent and waited for within wait, the terminal's own
-// colours, its modes put back; nothing of it while the process group is not the terminal's
-// foreground group. When the wait gave up or was cut short, what the terminal has not taken is
-// dropped first and the give-back ends any sequence that cut; output held by Ctrl-S flows again
-// for it. Nothing is drawn after it; a second call does nothing.
+// colours, its modes put back. A run that ends within kLateResizeNanoseconds of a resize first
+// waits out that time (within wait) for a late one, and draws it; nothing of it while the process
+// group is not the terminal's foreground group. When the wait gave up or was cut short, what the
+// terminal has not taken is dropped first and the give-back ends any sequence that cut; output held
+// by Ctrl-S flows again for it. Nothing is drawn after it; a second call does nothing.
 void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait);
 
 // Stop, or an end from a signal handler: drops what the terminal has not taken (the next drawing

@@ -94,6 +94,10 @@ void TerminalLetFlow(int fd) {
   tcsetattr(fd, TCSANOW, &flowing);
 }
 
+void TerminalPause(int milliseconds) {
+  poll(nullptr, 0, milliseconds);
+}
+
 void TerminalDiscardInput(int fd) {
   tcflush(fd, TCIFLUSH);
 }

@@ -1,11 +1,15 @@
 // The real program on a pseudo-terminal that takes nothing for a while, is held by Ctrl-S or gets a
 // Ctrl-Z while the end waits for it: the terminal ends in its own colours with no sequence cut.
+// And in tmux, shrunk and grown back during a run: the final screen is the undisturbed one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 
 #include "testing/cnames_fixture.h"
+#include "testing/pane_run.h"
 #include "testing/slow_terminal.h"
 #include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
@@ -98,6 +102,42 @@ TEST_F(TerminalGivenBack, ACtrlZWhileTheEndWaitsIsFollowedByTheWholeScreen) {
   EXPECT_EQ(
       kvr::testing::CompareEmulators(*Shown(run.bytes.substr(stop)), *Shown(undisturbed.bytes)),
       "");
+}
+
+// The size of the file at path, -1 while there is none.
+long FileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+TEST_F(TerminalGivenBack, AShrinkAndGrowBackEndOnTheUndisturbedScreen) {
+  if (!kvr::testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  // Shell output above the program, so the terminal has history to move on a resize.
+  const kvr::testing::PaneStart start{
+      .args = {".", "32767", "0", "D", "out.txt"}, .cwd = dir_.path, .setup = "seq 1 40"};
+  TerminalEmulator undisturbed(80, 25);
+  {
+    kvr::testing::PaneRun pane(start);
+    ASSERT_TRUE(pane.WaitForEnd());
+    undisturbed = pane.Capture();
+  }
+  // tmux shows a shrink and grow back at once but reports the last size a quarter of a second
+  // later: a run that ends before then has the terminal's real size told late. The rounds make
+  // sure some of them end that soon after the grow.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    unlink(dir_.Path("out.txt").c_str());
+    kvr::testing::PaneRun pane(start);
+    // The output file's first buffer (about 940 lines) and its second one.
+    while (FileSize(dir_.Path("out.txt")) <= 0 && !pane.Ended())
+      usleep(200);
+    pane.Pane().Tmux("resize-window -t t -x 60 -y 20");
+    while (FileSize(dir_.Path("out.txt")) < 130000 && !pane.Ended())
+      usleep(200);
+    pane.Pane().Tmux("resize-window -t t -x 80 -y 25");
+    ASSERT_TRUE(pane.WaitForEnd());
+    EXPECT_EQ(kvr::testing::CompareEmulators(pane.Capture(), undisturbed), "");
+  }
 }
 
 }  // namespace
