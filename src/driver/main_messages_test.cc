@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -250,6 +251,33 @@ TEST(SwappedCnamesFile, AFileTurnedIntoAPipeOrADirectoryMidRunIsNamedOnce) {
     EXPECT_LT(listed.size(), whole.size() / 2);
     EXPECT_EQ(whole.substr(0, listed.size()), listed);
   }
+}
+
+TEST(SwappedCnamesFile, IsNamedOnTheTerminalOnceItIsGivenBack) {
+  if (!kvr::testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  testing::WriteLongSet(dir.path);
+  const std::string out = dir.Path("out.fifo");
+  ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+  // Wide enough for the whole line on one row.
+  PaneRun pane(PaneStart{
+      .args = {dir.path, "32767", "0", "D", out}, .cwd = dir.path, .cols = 200, .rows = 25});
+  const int reader = open(out.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  const pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitsToWrite(pid, 30));
+  const std::string name_file = dir.Path("cnames.@@@");
+  ASSERT_EQ(rename(name_file.c_str(), dir.Path("kept").c_str()), 0);
+  ASSERT_EQ(mkfifo(name_file.c_str(), 0600), 0);
+  const std::string listed = ReadToEnd(reader);
+  close(reader);
+  ASSERT_TRUE(pane.WaitForEnd());
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  EXPECT_LT(listed.size(), testing::LongSetDump().size() / 2);
+  const std::vector<std::string> rows = TrimmedLines(pane.Text());
+  const std::string line = "kvr_dmp: " + name_file + ": not a regular file";
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), line), 1) << pane.Text();
 }
 
 }  // namespace
