@@ -273,13 +273,13 @@ void TerminalEmulator::Feed(std::string_view input) {
       const uint8_t code = LineDrawingCode(b);
       if (code == 0) unknown += "line drawing " + std::string(1, static_cast<char>(b)) + ";";
       Glyph(code != 0 ? code : '?');
-      last_glyph = code != 0 ? code : '?';
+      last_glyph = 0;  // as in tmux, only an ASCII glyph can be repeated
       ++i;
       continue;
     }
     if (single_byte && b >= 0x80) {
       Glyph(b);
-      last_glyph = b;
+      last_glyph = 0;
       ++i;
       continue;
     }
@@ -292,7 +292,7 @@ void TerminalEmulator::Feed(std::string_view input) {
       last_glyph = '?';
     } else {
       Glyph(found->second);
-      last_glyph = found->second == 0 ? ' ' : found->second;
+      last_glyph = len > 1 ? 0 : found->second == 0 ? ' ' : found->second;
     }
     i += len;
   }

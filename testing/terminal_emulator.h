@@ -45,7 +45,8 @@ struct TerminalEmulator {
   bool repeats = false;            // CSI n b (REP) is understood
   bool line_drawing = false;       // the line-drawing set is switched in
   bool single_byte = false;        // a CP437 terminal: each byte its own glyph
-  uint8_t last_glyph = 0;          // what REP repeats; 0: nothing written since the last sequence
+  // What REP repeats: the glyph just written when it is ASCII (as in tmux); 0: none.
+  uint8_t last_glyph = 0;
   int saved_x = 1, saved_y = 1;
   int bells = 0;
   std::vector<Cell> cells;

@@ -196,22 +196,25 @@ void Drawer::Glyph(int x, int y, Cell c) {
 }
 
 // Writes the run of cells from column x of row y that look like its first, up to column end
-// (exclusive), as one glyph and a repeat of it, where the terminal repeats glyphs and that is
-// shorter. Returns the column after the cells written.
+// (exclusive), as one glyph and a repeat of it, where the terminal repeats glyphs, the glyph is
+// ASCII and that is shorter. Returns the column after the cells written.
 int Drawer::RepeatedRun(int x, int y, int end) {
   const Cell* model = &CellAt(s_, 1, y);
   const Cell first = model[x - 1];
   Glyph(x, y, first);
-  if (!traits_.rep) return x + 1;
+  // Some terminals repeat only an ASCII glyph (tmux, under another terminal's name): a run of
+  // others is written out.
+  const GlyphBytes& g = glyphs_.glyph[IsBlank(first.ch) ? ' ' : first.ch];
+  const bool ascii = g.count == 1 && !g.line_drawing && static_cast<uint8_t>(g.bytes[0]) < 0x80;
+  if (!traits_.rep || !ascii) return x + 1;
   // A blank shows only its background: blanks on the same one are the same glyph.
   int next = x + 1;
   while (next < end && SameLook(model[next - 1], first))
     ++next;
   const int more = next - x - 1;
-  const size_t glyph_bytes = glyphs_.glyph[IsBlank(first.ch) ? ' ' : first.ch].count;
-  // CSI n b: three bytes and the digits of n.
-  const size_t repeat_bytes = 3 + (more >= 100 ? 3 : more >= 10 ? 2 : 1);
-  if (static_cast<size_t>(more) * glyph_bytes <= repeat_bytes) return x + 1;
+  // CSI n b: three bytes and the digits of n, against a byte a glyph.
+  const int repeat_bytes = 3 + (more >= 100 ? 3 : more >= 10 ? 2 : 1);
+  if (more <= repeat_bytes) return x + 1;
   out_.Text("\x1b[");
   out_.Number(more);
   out_.Byte('b');

@@ -266,10 +266,13 @@ TEST(DrawChanges, UsesTheErasesAndRepeatsTheTerminalDeclares) {
        12, 3,
        "\x1b[1H\x1b[0;37;44m\x1b[10X\x1b[1;11H\x1b[0m\x1b[K\x1b[2H\x1b[0;37;44m\x1b[10X"
        "\x1b[2;11H\x1b[0m\x1b[K\x1b[3H\x1b[0;37;44m\x1b[10X\x1b[3;11H\x1b[0m\x1b[K\x1b[1H"},
-      {"a run of one glyph repeated", run_of_bars, kRep, 10, 3,
-       "\x1b[1H\x1b[0;37;40m= \x1b[8b\x1b[2H\x1b[93m\xe2\x95\x90\x1b[7b  \x1b[3H \x1b[9b\x1b[1H"},
+      {"a run of one ASCII glyph repeated, of another written out", run_of_bars, kRep, 10, 3,
+       "\x1b[1H\x1b[0;37;40m= "
+       "\x1b[8b\x1b[2H\x1b[93m\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90"
+       "\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90  \x1b[3H \x1b[9b\x1b[1H"},
       {"repeats and erases together", run_of_bars, kAll, 10, 3,
-       "\x1b[1H\x1b[0;37;40m=\x1b[K\x1b[2H\x1b[93m\xe2\x95\x90\x1b[7b\x1b[J\x1b[1H"},
+       "\x1b[1H\x1b[0;37;40m=\x1b[K\x1b[2H\x1b[93m\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90"
+       "\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\x1b[J\x1b[1H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
