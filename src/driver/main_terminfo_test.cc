@@ -1,0 +1,140 @@
+// The real program on terminals of both kinds: those that declare background colour erase and
+// repeats (xterm, linux: erases and repeats in colour) and those that do not (tmux, GNU screen:
+// every cell written). Each ends on exactly the console's cells.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/banner.h"
+#include "console/console.h"
+#include "console/terminfo.h"
+#include "reports/full_dump.h"
+#include "reports/report_range.h"
+#include "reports/type_listing.h"
+#include "testing/cnames_fixture.h"
+#include "testing/pane_run.h"
+#include "testing/program_arguments.h"
+#include "testing/screen_pane.h"
+#include "testing/slow_terminal.h"
+#include "testing/temp_dir.h"
+#include "testing/terminal_emulator.h"
+#include "testing/tmux_pane.h"
+
+namespace kvr {
+namespace {
+
+using kvr::testing::CompareClipped;
+using kvr::testing::TempDir;
+using kvr::testing::TerminalEmulator;
+
+const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
+
+// The console's cells after the program's own reports run in memory with these arguments: the
+// banner, then the listing or the dump.
+const Screen& ConsoleCellsOf(const std::vector<std::string>& args) {
+  // Kept until the next call: the program reads its arguments for as long as it runs.
+  static std::unique_ptr<testing::ProgramArguments> arguments;
+  arguments = std::make_unique<testing::ProgramArguments>(args);
+  const std::vector<std::string>& texts = arguments->texts;
+  ConsoleStartInMemory(80, 25, nullptr);
+  ShowBanner();
+  StartNo = static_cast<ConferenceNo>(std::stoi(args[1]));
+  StopNo = static_cast<ConferenceNo>(std::stoi(args[2]));
+  if (args[3] == "D") {
+    DumpConferences(texts[5].c_str());
+  } else {
+    ListConferences(texts[5].c_str(), 9);
+  }
+  return ConsoleScreen();
+}
+
+// Runs that scroll the window, overwrite the counter, fill rows and leave blank row ends.
+struct ProgramRun {
+  const char* what;
+  std::vector<std::string> args;  // after the program's name; the output file last
+};
+
+std::vector<ProgramRun> Runs(const TempDir& dir) {
+  return {{"the sample listing", {kSample, "1", "40", "A", dir.Path("out.txt")}},
+          {"a dump of 300", {dir.path, "300", "0", "D", dir.Path("out.txt")}}};
+}
+
+class OnEveryKindOfTerminal : public ::testing::Test {
+ protected:
+  // 300 conferences of lines of every length, runs of one glyph among them, every seventh empty.
+  void SetUp() override {
+    testing::FixtureCnames set;
+    for (int n = 1; n <= 300; ++n) {
+      if (n % 7 == 0) continue;
+      const std::string run(static_cast<size_t>(n % 30), n % 2 ? '=' : ' ');
+      set.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, run + "end" + run});
+    }
+    testing::WriteCnames(dir_.path, set);
+  }
+
+  const Screen& Reference(const ProgramRun& run) {
+    std::vector<std::string> args = run.args;
+    args.back() = dir_.Path("mem.txt");
+    return ConsoleCellsOf(args);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(OnEveryKindOfTerminal, AnEmulatorOfTheTypeEndsOnTheConsolesCells) {
+  // The terminal's fills as its entry declares them: in colour for xterm and linux.
+  for (const char* type : {"xterm", "linux", "screen", "tmux", "no-such-terminal-type"}) {
+    for (const ProgramRun& run : Runs(dir_)) {
+      SCOPED_TRACE(::testing::Message() << type << ": " << run.what);
+      testing::SlowTerminal terminal;
+      terminal.term = type;
+      std::vector<std::string> argv = {KVR_BINARY};
+      argv.insert(argv.end(), run.args.begin(), run.args.end());
+      const testing::TerminalRun ran = RunOnSlowTerminal(argv, terminal);
+      ASSERT_EQ(ran.exit_status, 0);
+      const TerminalTraits traits = ReadTerminalTraits(type);
+      auto t = std::make_unique<TerminalEmulator>(80, 25);
+      t->background_colour_erase = traits.bce;
+      t->erases_characters = traits.ech;
+      t->repeats = traits.rep;
+      t->Feed(ran.bytes);
+      EXPECT_EQ(CompareClipped(*t, Reference(run)), "");
+    }
+  }
+}
+
+TEST_F(OnEveryKindOfTerminal, TmuxAndGnuScreenEndOnTheConsolesCells) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  struct Kind {
+    const char* what;
+    testing::PaneTerminal terminal;
+    const char* before;  // what the program is told its terminal is
+  } const kinds[] = {
+      {"tmux as itself", testing::PaneTerminal::kTmux, ""},
+      // tmux fills erases with the background in force and repeats: the program may use both.
+      {"tmux as xterm", testing::PaneTerminal::kTmux, "export TERM=xterm"},
+      {"GNU screen", testing::PaneTerminal::kGnuScreen, ""},
+  };
+  for (const Kind& kind : kinds) {
+    if (kind.terminal == testing::PaneTerminal::kGnuScreen && !testing::GnuScreenAvailable())
+      continue;
+    for (const ProgramRun& run : Runs(dir_)) {
+      SCOPED_TRACE(::testing::Message() << kind.what << ": " << run.what);
+      testing::PaneStart start{run.args};
+      start.terminal = kind.terminal;
+      start.before = kind.before;
+      // The runner's wait for GNU screen's copy of the window to match the pane never ends for
+      // these glyphs: it is cut short here, long after screen passed the last drawing on.
+      if (kind.terminal == testing::PaneTerminal::kGnuScreen) start.give_up_seconds = 4;
+      testing::PaneRun pane(start);
+      ASSERT_TRUE(pane.WaitForEnd());
+      EXPECT_EQ(pane.ExitStatus(), 0);
+      EXPECT_EQ(CompareClipped(pane.CaptureAttached(), Reference(run)), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvr
