@@ -94,12 +94,14 @@ TEST_F(OnEveryKindOfTerminal, AnEmulatorOfTheTypeEndsOnTheConsolesCells) {
       argv.insert(argv.end(), run.args.begin(), run.args.end());
       const testing::TerminalRun ran = RunOnSlowTerminal(argv, terminal);
       ASSERT_EQ(ran.exit_status, 0);
+      // Up to the line end the give-back ends with: the screen as the program left it.
+      ASSERT_TRUE(ran.bytes.ends_with("\r\n"));
       const TerminalTraits traits = ReadTerminalTraits(type);
       auto t = std::make_unique<TerminalEmulator>(80, 25);
       t->background_colour_erase = traits.bce;
       t->erases_characters = traits.ech;
       t->repeats = traits.rep;
-      t->Feed(ran.bytes);
+      t->Feed(ran.bytes.substr(0, ran.bytes.size() - 2));
       EXPECT_EQ(CompareClipped(*t, Reference(run)), "");
     }
   }
@@ -131,7 +133,9 @@ TEST_F(OnEveryKindOfTerminal, TmuxAndGnuScreenEndOnTheConsolesCells) {
       testing::PaneRun pane(start);
       ASSERT_TRUE(pane.WaitForEnd());
       EXPECT_EQ(pane.ExitStatus(), 0);
-      EXPECT_EQ(CompareClipped(pane.CaptureAttached(), Reference(run)), "");
+      EXPECT_EQ(testing::CompareEmulators(pane.CaptureAttached(),
+                                          testing::ShownAfterGiveBack(Reference(run), 80, 25)),
+                "");
     }
   }
 }
