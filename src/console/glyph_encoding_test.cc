@@ -36,13 +36,21 @@ TEST(GlyphModeOfCodeset, NamesAsTheCLibraryGivesThem) {
     const char* codeset;
     GlyphMode mode;
   } const cases[] = {
-      {"UTF-8", GlyphMode::kUtf8},       {"utf8", GlyphMode::kUtf8},
-      {"IBM437", GlyphMode::kCp437},     {"CP437", GlyphMode::kCp437},
-      {"cp-437", GlyphMode::kCp437},     {"ANSI_X3.4-1968", GlyphMode::kAscii},
-      {"US-ASCII", GlyphMode::kAscii},   {"", GlyphMode::kAscii},
-      {nullptr, GlyphMode::kAscii},      {"ISO-8859-1", GlyphMode::kEightBit},
-      {"KOI8-R", GlyphMode::kEightBit},  {"CP1252", GlyphMode::kEightBit},
-      {"IBM4370", GlyphMode::kEightBit}, {"UTF-16", GlyphMode::kEightBit},
+      {"UTF-8", GlyphMode::kUtf8},
+      {"utf8", GlyphMode::kUtf8},
+      {"IBM437", GlyphMode::kCp437},
+      {"CP437", GlyphMode::kCp437},
+      {"cp-437", GlyphMode::kCp437},
+      {"437", GlyphMode::kCp437},
+      {"ANSI_X3.4-1968", GlyphMode::kAscii},
+      {"US-ASCII", GlyphMode::kAscii},
+      {"", GlyphMode::kAscii},
+      {nullptr, GlyphMode::kAscii},
+      {"ISO-8859-1", GlyphMode::kEightBit},
+      {"KOI8-R", GlyphMode::kEightBit},
+      {"CP1252", GlyphMode::kEightBit},
+      {"IBM4370", GlyphMode::kEightBit},
+      {"UTF-16", GlyphMode::kEightBit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codeset != nullptr ? c.codeset : "(null)");

@@ -167,24 +167,40 @@ class CharacterSetsInTmux : public CharacterSets {
   void SetUp() override {
     if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
+
+  // The sample's listing in an 80x25 pane with LC_ALL=locale, to its end.
+  std::unique_ptr<TmuxPane> RunInPane(const std::string& locale) {
+    auto pane = std::make_unique<TmuxPane>(
+        80, 25,
+        "cd '" + dir_.path + "' && LC_ALL=" + locale + " '" KVR_BINARY "' '" + kSample +
+            "' 1 40 A out.txt >stdout 2>stderr; echo $? >rc.new; mv rc.new rc; exec sleep 600");
+    EXPECT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
+    EXPECT_EQ(ReadFile(dir_.Path("rc")), "0\n");
+    return pane;
+  }
+
+  // The pane as the program left it, against the in-memory screen as glyphs shows it.
+  std::string CompareWithSample(const TmuxPane& pane, const GlyphTable& glyphs) {
+    const TerminalEmulator t = pane.CaptureAsLeft();
+    static Screen want;
+    ScreenAsShownIn(glyphs, false, SampleListingCells(dir_.Path("mem.txt")), want);
+    if (!t.unknown.empty()) return "unknown: " + t.unknown;
+    return CompareClipped(t, want);
+  }
 };
 
+TEST_F(CharacterSetsInTmux, Utf8LocaleScreenIsTheConsolesCellForCell) {
+  auto pane = RunInPane("C.UTF-8");
+  EXPECT_EQ(pane->Tmux("capture-pane -p -e -N -t t").find('\x0e'), std::string::npos);
+  EXPECT_EQ(CompareWithSample(*pane, TableOf(GlyphMode::kUtf8)), "");
+}
+
 TEST_F(CharacterSetsInTmux, CLocaleFrameIsTheTerminalsLineDrawing) {
-  TmuxPane pane(80, 25,
-                "cd '" + dir_.path + "' && LC_ALL=C '" KVR_BINARY "' '" + kSample +
-                    "' 1 40 A out.txt >stdout 2>stderr; echo $? >rc.new; mv rc.new rc; "
-                    "exec sleep 600");
-  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
-  EXPECT_EQ(ReadFile(dir_.Path("rc")), "0\n");
+  auto pane = RunInPane("C");
   // capture-pane marks the line-drawing set's cells with SO and SI.
-  const std::string cells = pane.Tmux("capture-pane -p -e -N -t t");
+  const std::string cells = pane->Tmux("capture-pane -p -e -N -t t");
   EXPECT_NE(cells.find("\x0elqqq"), std::string::npos) << cells;
-  const TerminalEmulator t = pane.CaptureAsLeft();
-  static Screen want;
-  ScreenAsShownIn(TableOf(GlyphMode::kAscii), false, SampleListingCells(dir_.Path("mem.txt")),
-                  want);
-  EXPECT_EQ(t.unknown, "");
-  EXPECT_EQ(CompareClipped(t, want), "");
+  EXPECT_EQ(CompareWithSample(*pane, TableOf(GlyphMode::kAscii)), "");
 }
 
 }  // namespace
