@@ -1,10 +1,12 @@
 // The real program on a pseudo-terminal that takes nothing for a while, is held by Ctrl-S or gets a
 // Ctrl-Z while the end waits for it: the terminal ends in its own colours with no sequence cut.
 // And in tmux, shrunk and grown back during a run: the final screen is the undisturbed one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -104,6 +106,31 @@ TEST_F(TerminalGivenBack, ACtrlZWhileTheEndWaitsIsFollowedByTheWholeScreen) {
       "");
 }
 
+TEST_F(TerminalGivenBack, ACtrlZAndFgWhileTheEndWaitsAreFollowedByTheWholeScreen) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash is not installed";
+  const TerminalRun undisturbed = Dump(SlowTerminal());
+  ASSERT_FALSE(HasFailure());
+  SlowTerminal stalled;
+  stalled.stall_seconds = 3;
+  stalled.typed = {{1.5, "\x1a"}};
+  stalled.cwd = dir_.path;
+  stalled.rows = 60;
+  // A shell with job control: the Ctrl-Z stops the run, the shell says so and brings it back to
+  // the foreground at once, echoing its command, all while the end waits for the terminal.
+  const TerminalRun run =
+      RunOnSlowTerminal({"/bin/bash", "--norc", "-i", "-c",
+                         "exec >/dev/tty 2>&1; '" KVR_BINARY "' . 32767 0 D out.txt; fg"},
+                        stalled);
+  EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
+  EXPECT_NE(run.bytes.find("Stopped"), std::string::npos) << "the run was not stopped";
+  EXPECT_EQ(BrokenState(*Shown(run.bytes)), "");
+  const size_t stop = run.bytes.find(kGiveBackAfterACut);
+  ASSERT_NE(stop, std::string::npos) << "the stop gave nothing back";
+  EXPECT_EQ(
+      kvr::testing::CompareEmulators(*Shown(run.bytes.substr(stop)), *Shown(undisturbed.bytes)),
+      "");
+}
+
 // The size of the file at path, -1 while there is none.
 long FileSize(const std::string& path) {
   struct stat st;
@@ -138,6 +165,45 @@ TEST_F(TerminalGivenBack, AShrinkAndGrowBackEndOnTheUndisturbedScreen) {
     ASSERT_TRUE(pane.WaitForEnd());
     EXPECT_EQ(kvr::testing::CompareEmulators(pane.Capture(), undisturbed), "");
   }
+}
+
+// Reads count bytes (fewer at the end) from fd; returns how many.
+size_t ReadSome(int fd, size_t count) {
+  char buffer[65536];
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = read(fd, buffer, std::min(count - got, sizeof buffer));
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+TEST_F(TerminalGivenBack, ACtrlZWhereNobodyDoesJobControlTakesTheTerminalBackEachTime) {
+  if (!kvr::testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  kvr::testing::PaneStart start{.args = {".", "32767", "0", "D", "out.txt"}, .cwd = dir_.path};
+  TerminalEmulator undisturbed(80, 25);
+  {
+    kvr::testing::PaneRun pane(start);
+    ASSERT_TRUE(pane.WaitForEnd());
+    undisturbed = pane.Capture();
+  }
+  // The program is the pane's own command: the kernel drops a Ctrl-Z's stop. The output FIFO
+  // paces the run so that each Ctrl-Z comes in its middle.
+  ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
+  start.args.back() = "fifo";
+  kvr::testing::PaneRun pane(start);
+  const int fifo = open(dir_.Path("fifo").c_str(), O_RDONLY);
+  ASSERT_GE(fifo, 0);
+  for (int stop = 0; stop < 2; ++stop) {
+    ASSERT_EQ(ReadSome(fifo, 300000), 300000u);
+    pane.Keys("C-z");
+  }
+  ReadSome(fifo, SIZE_MAX);
+  close(fifo);
+  ASSERT_TRUE(pane.WaitForEnd());
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  EXPECT_EQ(kvr::testing::CompareEmulators(pane.Capture(), undisturbed), "");
 }
 
 }  // namespace
