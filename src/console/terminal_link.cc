@@ -53,6 +53,8 @@ bool SendUnsent(TerminalLink& link, Screen& s) {
     Forget(link, s);
     return true;
   }
+  // Less taken than given is a full queue, whatever the terminal's output queue reads.
+  PaceTook(link.pace, MonotonicNanoseconds(), link.unsent_count, static_cast<size_t>(taken));
   link.unsent += taken;
   link.unsent_count -= static_cast<size_t>(taken);
   return link.unsent_count == 0;
@@ -82,7 +84,10 @@ void SendAndWait(TerminalLink& link, Screen& s, EndWait& wait, bool follow_chang
     unsent_before = link.unsent_count;
     queued_before = queued;
     if (link.unsent_count > 0) {
-      TerminalWaitWritable(link.tty, milliseconds);
+      // Not writable for a whole slice: a full queue too.
+      if (!TerminalWaitWritable(link.tty, milliseconds)) {
+        PaceTook(link.pace, MonotonicNanoseconds(), 1, 0);
+      }
     } else {
       TerminalWaitDrained(link.tty, milliseconds);
     }
@@ -126,6 +131,7 @@ void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int s
   link.clock = MonotonicNanoseconds;
   ShownInit(link.shown, shown_cols, shown_rows);
   link.traits = {};
+  link.pace = {};
   BuildGlyphTable(GlyphMode::kUtf8, nullptr, link.glyphs);
   link.holding = false;
   link.held_since = 0;
@@ -212,7 +218,10 @@ void LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
     return;
   }
   const int64_t now = link.clock();
-  if (now - link.held_since >= kLinkMaxHoldNanoseconds && now >= link.next_try) {
+  // On a line known to be slow, a drawing waits until the line is nearly through with the last
+  // ones: sent sooner it would only queue behind them, and the screen would show later.
+  if (now - link.held_since >= kLinkMaxHoldNanoseconds && now >= link.next_try &&
+      !PaceBusy(link.pace, MonotonicNanoseconds(), kLinkMaxHoldNanoseconds)) {
     LinkSendOrRetryLater(link, s);
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "console/glyph_encoding.h"
+#include "console/line_pace.h"
 #include "console/screen.h"
 #include "console/terminal_draw.h"
 #include "runtime/end_wait.h"
@@ -32,6 +33,7 @@ struct TerminalLink {
   LinkClock clock;  // judges the hold and the stall's retry
   Shown shown;      // what the terminal shows, as far as the drawing knows it
   TerminalTraits traits;  // what the terminal declares it does; none unless set after the start
+  LinePace pace;          // how fast the line carries what the terminal takes (real time)
   GlyphTable glyphs;      // each glyph's bytes in its character set; UTF-8 unless set after it
   bool holding;           // the screen has changes the terminal has not been sent
   int64_t held_since;     // when the oldest of them was made
