@@ -67,6 +67,18 @@ struct PaneRun {
   // The program's process: waits for the shell to start it; -1 when it did not.
   pid_t ProgramPid() const;
 
+  // Waits until the program waits in the system call number (seen twice in a row); false when
+  // the end was noted first or the limit passed.
+  bool WaitInCall(long number) const;
+
+  // Waits until the program sleeps (waits for something), seen twice in a row; false when the end
+  // was noted first or the limit passed.
+  bool WaitUntilAsleep() const;
+
+  // Waits until the terminal has taken everything the program sent it (its output queue is
+  // empty), so a capture shows it.
+  void WaitUntilDrawn() const;
+
   // Lets the shell go on to the start's then commands.
   void Continue() const;
 

@@ -1,9 +1,11 @@
 // The pane runner: one shell line that runs the program and notes its end in a directory of the
 // runner's own, waited on by its file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -130,6 +132,44 @@ pid_t PaneRun::ProgramPid() const {
     usleep(1000);
   }
   return -1;
+}
+
+bool PaneRun::WaitInCall(long number) const {
+  const pid_t program = ProgramPid();
+  while (program > 0 && MonotonicSeconds() < deadline_ && !Ended()) {
+    if (CurrentCall(program) == number) {
+      usleep(20000);
+      if (CurrentCall(program) == number) return true;
+    }
+    usleep(2000);
+  }
+  return false;
+}
+
+bool PaneRun::WaitUntilAsleep() const {
+  const pid_t program = ProgramPid();
+  const std::string stat = "/proc/" + std::to_string(program) + "/stat";
+  auto asleep = [&stat] { return ReadFile(stat).find(") S ") != std::string::npos; };
+  while (program > 0 && MonotonicSeconds() < deadline_ && !Ended()) {
+    if (asleep()) {
+      usleep(20000);
+      if (asleep()) return true;
+    }
+    usleep(1000);
+  }
+  return false;
+}
+
+void PaneRun::WaitUntilDrawn() const {
+  const std::string tty = pane_->Tmux("display -p -t t '#{pane_tty}'");
+  const int fd = open(tty.substr(0, tty.find('\n')).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int queued = 1;
+  while (fd >= 0 && MonotonicSeconds() < deadline_ && ioctl(fd, TIOCOUTQ, &queued) == 0 &&
+         queued > 0)
+    usleep(1000);
+  if (fd >= 0) close(fd);
+  // tmux acts on what it read before it answers the next command.
+  pane_->Tmux("display -p -t t ''");
 }
 
 void PaneRun::Continue() const {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,21 +14,27 @@
 #include "console/console.h"
 #include "console/terminal_draw.h"
 #include "testing/cnames_fixture.h"
-#include "testing/run_binary.h"
+#include "testing/fifo_reader.h"
+#include "testing/pane_run.h"
+#include "testing/program_run.h"
 #include "testing/temp_dir.h"
-#include "testing/tmux_pane.h"
 
 namespace kvr {
 namespace {
 
+using kvr::testing::AttrAt;
 using kvr::testing::BinaryRun;
+using kvr::testing::FifoReader;
 using kvr::testing::FileExists;
 using kvr::testing::FixtureCnames;
+using kvr::testing::PaneRun;
+using kvr::testing::PaneStart;
+using kvr::testing::ProgramStart;
 using kvr::testing::ReadFile;
-using kvr::testing::RunHeadless;
+using kvr::testing::RowText;
+using kvr::testing::RunProgram;
 using kvr::testing::TempDir;
 using kvr::testing::TerminalEmulator;
-using kvr::testing::TmuxPane;
 
 const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
 
@@ -47,7 +55,7 @@ std::string SampleListing(const std::string& types) {
 
 class Headless : public ::testing::Test {
  protected:
-  BinaryRun Run(const std::vector<std::string>& args) { return RunHeadless(args, {dir_.path}); }
+  BinaryRun Run(const std::vector<std::string>& args) { return RunProgram({args, dir_.path}); }
   TempDir dir_;
   std::string out_ = dir_.Path("out.txt");
 };
@@ -156,10 +164,9 @@ TEST_F(Headless, OutputFailuresEndWithTheRunTimeErrorReport) {
 TEST_F(Headless, FileSizeLimitIsAFullDiskNotADeath) {
   for (const char* command : {"A", "D"}) {
     SCOPED_TRACE(command);
-    kvr::testing::RunOptions options{dir_.path};
-    options.max_file_bytes = 500;  // the sample's lines need more; the report fits
-    const BinaryRun run =
-        RunHeadless({kSample, command[0] == 'D' ? "40" : "1", "40", command, out_}, options);
+    ProgramStart start{{kSample, command[0] == 'D' ? "40" : "1", "40", command, out_}, dir_.path};
+    start.max_file_bytes = 500;  // the sample's lines need more; the report fits
+    const BinaryRun run = RunProgram(start);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 101);
     EXPECT_EQ(run.out, std::string("Runtime error 101 at 004") + (command[0] == 'A' ? "1" : "2") +
@@ -180,67 +187,78 @@ TEST_F(Headless, PathsWithBlanksAndLongOutputNamesAreUsedWhole) {
 
 // --- On a real terminal -------------------------------------------------------------------
 
+// The listing of the long set in the output file: "CONF<n> text" for n from 1.
+constexpr size_t kLongListingBytes = [] {
+  size_t bytes = 0;
+  for (int n = 1; n <= 32767; ++n)
+    bytes += 4 + (n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5) + 7;
+  return bytes;
+}();
+
+// Taken from the output FIFO before a run is acted on: far from the end, so that the pipe and the
+// program's buffer together cannot hold the rest, and the run is still going whatever the
+// machine's speed.
+constexpr size_t kTakenBeforeTheAct = 100000;
+static_assert(kTakenBeforeTheAct + 2 * 65536 < kLongListingBytes);
+
 class OnTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
 
-  // Runs the program in a cols x rows pane and waits for it to end; the screen stays as it left it.
-  std::unique_ptr<TmuxPane> Start(int cols, int rows, const std::string& args) {
-    const std::string command = "cd '" + dir_.path + "' && '" KVR_BINARY "' " + args +
-                                " >stdout 2>stderr; echo $? >rc.new; mv rc.new rc; exec sleep 600";
-    auto pane = std::make_unique<TmuxPane>(cols, rows, command);
-    EXPECT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
+  // The program with args in a cols x rows pane of dir_, its standard output and error in files
+  // there; waits for its end. The screen stays as it left it.
+  std::unique_ptr<PaneRun> RunToTheEnd(int cols, int rows, const std::vector<std::string>& args) {
+    auto pane =
+        std::make_unique<PaneRun>(PaneStart{args, dir_.path, cols, rows, ">stdout 2>stderr"});
+    EXPECT_TRUE(pane->WaitForEnd());
     return pane;
   }
-  int ExitStatus() { return std::stoi(ReadFile(dir_.Path("rc"))); }
 
-  // Conferences 1 to 32767, none empty, "CONF<n> text" each: a run long enough to act on.
-  void WriteLongSet() {
-    FixtureCnames big;
-    for (int n = 1; n <= 32767; ++n) {
-      big.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, " text"});
-    }
-    testing::WriteCnames(dir_.path, big);
-  }
-
-  // Runs a long listing of the long set with the shell surviving a Ctrl-C, and acts on the pane
-  // once the program draws; waits for the end. A run that finished before the act is tried
-  // again, twice at most.
+  // A listing of the long set into the FIFO out.txt in an 80x25 pane, the terminal's modes noted
+  // at its end; once the FIFO took kTakenBeforeTheAct bytes, act runs on the pane, and the rest
+  // of the file is taken. Returns when the end is noted; *out holds the whole file.
   template <typename Act>
-  std::unique_ptr<TmuxPane> RunInterrupted(Act act) {
-    std::unique_ptr<TmuxPane> pane;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      unlink(dir_.Path("rc").c_str());
-      unlink(dir_.Path("go").c_str());
-      const std::string shell =
-          "trap : INT; cd '" + dir_.path +
-          "' && '" KVR_BINARY
-          "' . 1 32767 A out.txt; echo $? >rc.new; stty -a >stty.txt; mv rc.new rc; "
-          "until [ -f go ]; do sleep 0.05; done; seq 1 40; exec sleep 600";
-      pane = std::make_unique<TmuxPane>(80, 25, shell);
-      for (int i = 0; i < 500 && pane->CaptureText().find("CONF") == std::string::npos; ++i)
-        usleep(10000);
-      act(*pane);
-      EXPECT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
-      if (ExitStatus() != 0) break;
-    }
+  std::unique_ptr<PaneRun> RunActedOn(Act act, std::string* out) {
+    testing::WriteLongSet(dir_.path);
+    FifoReader fifo(dir_.Path("out.txt"));
+    PaneStart start{{".", "1", "32767", "A", "out.txt"}, dir_.path};
+    start.after = "stty -a >stty.txt";
+    start.then = "seq 1 40";
+    auto pane = std::make_unique<PaneRun>(start);
+    EXPECT_EQ(fifo.Take(kTakenBeforeTheAct), kTakenBeforeTheAct);
+    act(*pane);
+    fifo.TakeAll();
+    EXPECT_TRUE(pane->WaitForEnd());
+    *out = fifo.taken;
     return pane;
   }
 
   // After the program ended: echo on, no scroll region left (the whole pane scrolled), colours
   // reset.
-  void ExpectTerminalGivenBack(const TmuxPane& pane) {
-    testing::WriteFile(dir_.Path("go"), "");
+  void ExpectTerminalGivenBack(const PaneRun& pane) {
     const std::string stty = ReadFile(dir_.Path("stty.txt"));
     EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
-    for (int i = 0; i < 200 && pane.CaptureText().find("\n40\n") == std::string::npos; ++i)
-      usleep(10000);
+    pane.Continue();
+    EXPECT_TRUE(pane.WaitForText("\n40\n"));
     const TerminalEmulator t = pane.Capture();
-    EXPECT_EQ(Row(t, 24, 1, 3), "40 ");
-    EXPECT_EQ(Attr(t, 1, 24), 0x07);
-    EXPECT_EQ(Row(t, 1, 1, 3), "17 ") << "rows 1 to 12 did not scroll";
+    EXPECT_EQ(RowText(t, 24, 1, 3), "40 ");
+    EXPECT_EQ(AttrAt(t, 1, 24), 0x07);
+    EXPECT_EQ(RowText(t, 1, 1, 3), "17 ") << "rows 1 to 12 did not scroll";
+  }
+
+  // Whole lines "CONF<n> text" from 1 on, fewer than the whole set: a run cut between lines.
+  static void ExpectWholeLinesCutShort(const std::string& out) {
+    ASSERT_FALSE(out.empty());
+    ASSERT_EQ(out.substr(out.size() - 2), "\r\n");
+    size_t lines = 0;
+    for (size_t at = 0; at < out.size(); ++lines) {
+      const size_t end = out.find("\r\n", at);
+      ASSERT_EQ(out.substr(at, end - at), "CONF" + std::to_string(lines + 1) + " text");
+      at = end + 2;
+    }
+    EXPECT_LT(lines, 32767u);
   }
 
   // The banner and row 12 as the console paints them, held against the pane, by look.
@@ -251,36 +269,27 @@ class OnTerminal : public ::testing::Test {
     for (int y = 1; y <= 12; ++y) {
       for (int x = 1; x <= std::min(cols, 80); ++x) {
         const Cell want = CellAt(s, x, y);
-        const Cell got = t.cells[static_cast<size_t>((y - 1) * t.cols + x - 1)];
+        const Cell got = t.At(x, y);
         ASSERT_TRUE(SameLook(want, got))
             << "column " << x << " row " << y << ": want " << int(want.ch) << "/" << int(want.attr)
             << ", got " << int(got.ch) << "/" << int(got.attr);
       }
     }
   }
-  static std::string Row(const TerminalEmulator& t, int y, int from = 1, int to = 80) {
-    std::string text;
-    for (int x = from; x <= to; ++x)
-      text += static_cast<char>(t.cells[static_cast<size_t>((y - 1) * t.cols + x - 1)].ch);
-    return text;
-  }
-  static uint8_t Attr(const TerminalEmulator& t, int x, int y) {
-    return t.cells[static_cast<size_t>((y - 1) * t.cols + x - 1)].attr;
-  }
 
   TempDir dir_;
 };
 
 TEST_F(OnTerminal, UsageOnTwentyFiveRowsEndsShowingItsTail) {
-  auto pane = Start(80, 25, "");
-  EXPECT_EQ(ExitStatus(), 1);
+  auto pane = RunToTheEnd(80, 25, {});
+  EXPECT_EQ(pane->ExitStatus(), 1);
   const TerminalEmulator t = pane->CaptureAsLeft();
   ExpectBanner(t, 80);
-  EXPECT_EQ(Row(t, 13), std::string(80, ' '));
-  EXPECT_EQ(Row(t, 14, 1, 75),
+  EXPECT_EQ(RowText(t, 13), std::string(80, ' '));
+  EXPECT_EQ(RowText(t, 14, 1, 75),
             "                       0   List local conferences                          ");
-  EXPECT_EQ(Attr(t, 30, 14), 0x02);
-  EXPECT_EQ(Row(t, 23, 1, 30), "         <outfile>  output fil");
+  EXPECT_EQ(AttrAt(t, 30, 14), 0x02);
+  EXPECT_EQ(RowText(t, 23, 1, 30), "         <outfile>  output fil");
   EXPECT_EQ(t.x, 1);
   EXPECT_EQ(t.y, 25);
   EXPECT_EQ(ReadFile(dir_.Path("stdout")), "");
@@ -289,177 +298,154 @@ TEST_F(OnTerminal, UsageOnTwentyFiveRowsEndsShowingItsTail) {
 TEST_F(OnTerminal, UsageOnTallerScreensStaysWhole) {
   for (int rows : {43, 50}) {
     SCOPED_TRACE(rows);
-    auto pane = Start(80, rows, "");
+    auto pane = RunToTheEnd(80, rows, {});
     const TerminalEmulator t = pane->CaptureAsLeft();
     ExpectBanner(t, 80);
-    EXPECT_EQ(Row(t, 13, 1, 16), "Syntax:      KVR");
-    EXPECT_EQ(Attr(t, 1, 13), 0x0A);
-    EXPECT_EQ(Attr(t, 14, 13), 0x0F);
-    EXPECT_EQ(Row(t, 29, 1, 18), "         <outfile>");
+    EXPECT_EQ(RowText(t, 13, 1, 16), "Syntax:      KVR");
+    EXPECT_EQ(AttrAt(t, 1, 13), 0x0A);
+    EXPECT_EQ(AttrAt(t, 14, 13), 0x0F);
+    EXPECT_EQ(RowText(t, 29, 1, 18), "         <outfile>");
     EXPECT_EQ(t.y, 31);
-    unlink(dir_.Path("rc").c_str());
   }
 }
 
 TEST_F(OnTerminal, ListingScrollsUnderTheBannerInItsColours) {
-  auto pane = Start(80, 25, "'" + kSample + "' 1 40 A out.txt");
-  EXPECT_EQ(ExitStatus(), 0);
+  auto pane = RunToTheEnd(80, 25, {kSample, "1", "40", "A", "out.txt"});
+  EXPECT_EQ(pane->ExitStatus(), 0);
   const TerminalEmulator t = pane->CaptureAsLeft();
   ExpectBanner(t, 80);
-  EXPECT_EQ(Row(t, 24, 1, 47), "    36 NEWUSERS     Questions from new callers ");
-  EXPECT_EQ(Row(t, 23, 1, 30), "    34 alt.folklore.Open: comp");
-  EXPECT_EQ(Attr(t, 5, 24), 0x0F);          // the number in white
-  EXPECT_EQ(Attr(t, 8, 24), 0x09);          // a local conference in light blue
-  EXPECT_EQ(Attr(t, 8, 23), 0x0D);          // an open newsgroup in light magenta
-  EXPECT_EQ(Row(t, 25, 1, 8), "    40  ");  // the counter of the last number passed over
-  EXPECT_EQ(Attr(t, 5, 25), 0x0B);
+  EXPECT_EQ(RowText(t, 24, 1, 47), "    36 NEWUSERS     Questions from new callers ");
+  EXPECT_EQ(RowText(t, 23, 1, 30), "    34 alt.folklore.Open: comp");
+  EXPECT_EQ(AttrAt(t, 5, 24), 0x0F);            // the number in white
+  EXPECT_EQ(AttrAt(t, 8, 24), 0x09);            // a local conference in light blue
+  EXPECT_EQ(AttrAt(t, 8, 23), 0x0D);            // an open newsgroup in light magenta
+  EXPECT_EQ(RowText(t, 25, 1, 8), "    40  ");  // the counter of the last number passed over
+  EXPECT_EQ(AttrAt(t, 5, 25), 0x0B);
   EXPECT_EQ(t.x, 1);
   EXPECT_EQ(t.y, 25);
   EXPECT_EQ(ReadFile(dir_.Path("out.txt")), SampleListing("A"));
 }
 
 TEST_F(OnTerminal, DumpShowsNumberedLinesInLightRed) {
-  auto pane = Start(80, 25, "'" + kSample + "' 36 0 D out.txt");
-  EXPECT_EQ(ExitStatus(), 0);
+  auto pane = RunToTheEnd(80, 25, {kSample, "36", "0", "D", "out.txt"});
+  EXPECT_EQ(pane->ExitStatus(), 0);
   const TerminalEmulator t = pane->CaptureAsLeft();
   ExpectBanner(t, 80);
-  EXPECT_EQ(Row(t, 24, 1, 47), "    36 NEWUSERS     Questions from new callers ");
+  EXPECT_EQ(RowText(t, 24, 1, 47), "    36 NEWUSERS     Questions from new callers ");
   for (int x = 1; x <= 46; ++x) {
     // A blank shows no colour of its own.
-    EXPECT_TRUE(Row(t, 24, x, x) == " " || Attr(t, x, 24) == 0x0C) << x;
+    EXPECT_TRUE(RowText(t, 24, x, x) == " " || AttrAt(t, x, 24) == 0x0C) << x;
   }
   EXPECT_EQ(t.y, 25);
 }
 
 TEST_F(OnTerminal, WideAndTallScreenEndsTheWindowAtRowSixtyOne) {
-  auto pane = Start(100, 70, "'" + kSample + "' 1 40 A out.txt");
+  auto pane = RunToTheEnd(100, 70, {kSample, "1", "40", "A", "out.txt"});
   const TerminalEmulator t = pane->CaptureAsLeft();
   ExpectBanner(t, 100);
-  EXPECT_EQ(Row(t, 13, 1, 54), "     1 MAIN         Main board: news and announcements");
-  EXPECT_EQ(Row(t, 43, 1, 8), "    40  ");
+  EXPECT_EQ(RowText(t, 13, 1, 54), "     1 MAIN         Main board: news and announcements");
+  EXPECT_EQ(RowText(t, 43, 1, 8), "    40  ");
   for (int y = 62; y <= 70; ++y)
-    EXPECT_EQ(Row(t, y, 1, 100), std::string(100, ' ')) << y;
+    EXPECT_EQ(RowText(t, y, 1, 100), std::string(100, ' ')) << y;
   for (int y = 1; y <= 61; ++y)
-    EXPECT_EQ(Row(t, y, 81, 100), std::string(20, ' ')) << y;
+    EXPECT_EQ(RowText(t, y, 81, 100), std::string(20, ' ')) << y;
 }
 
 TEST_F(OnTerminal, NarrowScreenRefusesTheWindowAndWritesOverTheBanner) {
-  auto pane = Start(70, 25, "");
-  EXPECT_EQ(ExitStatus(), 1);
+  auto pane = RunToTheEnd(70, 25, {});
+  EXPECT_EQ(pane->ExitStatus(), 1);
   const TerminalEmulator t = pane->CaptureAsLeft();
   // The window is the whole screen: the wrapped usage lines scroll the banner away.
-  EXPECT_EQ(Row(t, 22, 1, 18), "         <outfile>");
-  EXPECT_EQ(Row(t, 23, 1, 70), std::string(70, ' '));
+  EXPECT_EQ(RowText(t, 22, 1, 18), "         <outfile>");
+  EXPECT_EQ(RowText(t, 23, 1, 70), std::string(70, ' '));
   EXPECT_EQ(t.y, 25);
 }
 
 TEST_F(OnTerminal, CtrlCEndsWithStatus255AndWholeLinesInTheFile) {
-  WriteLongSet();
-  auto pane = RunInterrupted([](TmuxPane& p) { p.Tmux("send-keys -t t C-c"); });
-  ASSERT_EQ(ExitStatus(), 255) << "the run ended before the break";
-  const std::string text = pane->CaptureText();
+  std::string out;
+  auto pane = RunActedOn([](const PaneRun& p) { p.Keys("C-c"); }, &out);
+  ASSERT_EQ(pane->ExitStatus(), 255);
+  const std::string text = pane->Text();
   EXPECT_NE(text.find("^C"), std::string::npos) << text;
-  const std::string out = ReadFile(dir_.Path("out.txt"));
-  ASSERT_FALSE(out.empty());
-  ASSERT_EQ(out.substr(out.size() - 2), "\r\n");
-  size_t lines = 0;
-  for (size_t at = 0; at < out.size(); ++lines) {
-    const size_t end = out.find("\r\n", at);
-    EXPECT_EQ(out.substr(at, end - at), "CONF" + std::to_string(lines + 1) + " text");
-    at = end + 2;
-  }
-  EXPECT_LT(lines, 32767u);
+  ExpectWholeLinesCutShort(out);
   ExpectTerminalGivenBack(*pane);
 }
 
 TEST_F(OnTerminal, EndingSignalsGiveTheTerminalBack) {
-  WriteLongSet();
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
-    auto pane = RunInterrupted([sig](TmuxPane& p) {
-      const std::string shell_pid = p.Tmux("display -p -t t '#{pane_pid}'");
-      const std::string kill =
-          "pkill -" + std::to_string(sig) + " -P " + shell_pid.substr(0, shell_pid.find('\n'));
-      // A run already over has nothing to signal; the exit status then tells, and it is run again.
-      const int signalled = system(kill.c_str());
-      (void)signalled;
-    });
-    EXPECT_EQ(ExitStatus(), 128 + sig);
+    std::string out;
+    auto pane = RunActedOn([sig](const PaneRun& p) { kill(p.ProgramPid(), sig); }, &out);
+    EXPECT_EQ(pane->ExitStatus(), 128 + sig);
+    ExpectWholeLinesCutShort(out);
     ExpectTerminalGivenBack(*pane);
   }
 }
 
-TEST_F(OnTerminal, CtrlZGivesTheShellItsTerminalAndFgDrawsTheScreenAgain) {
-  WriteLongSet();
-  const std::string stop_hint = "Stopped";
-  std::unique_ptr<TmuxPane> pane;
-  bool stopped = false;
-  // A run that ends before Ctrl-Z arrives leaves nothing to stop; it is tried again.
-  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
-    unlink(dir_.Path("rc").c_str());
-    pane = std::make_unique<TmuxPane>(80, 25,
-                                      "cd '" + dir_.path + "' && exec bash --norc --noprofile -i");
-    pane->Tmux("send-keys -t t -l '\"" KVR_BINARY "\" . 1 32767 A out.txt'");
-    pane->Tmux("send-keys -t t Enter");
-    for (int i = 0; i < 500 && pane->CaptureText().find("CONF") == std::string::npos; ++i)
-      usleep(10000);
-    pane->Tmux("send-keys -t t C-z");
-    for (int i = 0; i < 200 && !stopped; ++i) {
-      stopped = pane->CaptureText().find(stop_hint) != std::string::npos;
-      if (!stopped) usleep(10000);
-    }
-  }
-  ASSERT_TRUE(stopped) << "every run ended before Ctrl-Z";
-  const TerminalEmulator at_stop = pane->Capture();
+TEST_F(OnTerminal, CtrlZGivesTheShellItsTerminalAndFgDrawsTheScreenAndTurnsEchoOffAgain) {
+  testing::WriteLongSet(dir_.path);
+  // The FIFO holds the run wherever the test wants it: Ctrl-Z comes while it still goes.
+  FifoReader fifo(dir_.Path("out.txt"));
+  PaneStart start{{".", "1", "32767", "A", "out.txt"}, dir_.path};
+  start.job_control = true;
+  PaneRun pane(start);
+  ASSERT_TRUE(fifo.WaitUntilFull(pane.ProgramPid()));
+  pane.Keys("C-z");
+  ASSERT_TRUE(pane.WaitForText("Stopped"));
+  const TerminalEmulator at_stop = pane.Capture();
   for (int y = 1; y <= 25; ++y) {
-    if (Row(at_stop, y, 1, 4) == "[1]+") {
-      EXPECT_EQ(Attr(at_stop, 1, y), 0x07) << "colours not reset";
+    if (RowText(at_stop, y, 1, 4) == "[1]+") {
+      EXPECT_EQ(AttrAt(at_stop, 1, y), 0x07) << "colours not reset";
     }
   }
   // The shell has the terminal as it was, and writes over the screen.
-  pane->Tmux(
-      "send-keys -t t -l 'stty -a >stty.txt; echo GARBAGE; fg; echo $? >rc.new; mv rc.new rc'");
-  pane->Tmux("send-keys -t t Enter");
-  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
-  EXPECT_EQ(ExitStatus(), 0);
+  pane.ResumeInForeground("stty -a >stty.txt; echo GARBAGE");
+  // Lines taken let the run go on from its write and act on the continue, until the FIFO holds it
+  // again.
+  fifo.Take(kTakenBeforeTheAct);
+  ASSERT_TRUE(fifo.WaitUntilFull(pane.ProgramPid()));
+  pane.WaitUntilDrawn();
   EXPECT_NE(ReadFile(dir_.Path("stty.txt")).find(" echo "), std::string::npos);
-  const std::string out = ReadFile(dir_.Path("out.txt"));
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 32767);
-  const std::string text = pane->CaptureText();
-  EXPECT_EQ(text.find("GARBAGE"), std::string::npos) << text;
-  EXPECT_EQ(text.find(stop_hint), std::string::npos) << text;
+  EXPECT_EQ(pane.Text().find("GARBAGE"), std::string::npos) << pane.Text();
+  ExpectBanner(pane.Capture(), 80);
+  // Keys typed while the run goes on do not show.
+  pane.Pane().Tmux("send-keys -t t -l SECRET");
+  pane.WaitUntilDrawn();
+  EXPECT_EQ(pane.Text().find("SECRET"), std::string::npos) << pane.Text();
+  fifo.TakeAll();
+  ASSERT_TRUE(pane.WaitForEnd());
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  EXPECT_EQ(std::count(fifo.taken.begin(), fifo.taken.end(), '\n'), 32767);
+  const std::string text = pane.Text();
+  EXPECT_EQ(text.find("Stopped"), std::string::npos) << text;
   EXPECT_NE(text.find(" 32767 CONF32767 text"), std::string::npos) << text;
-  ExpectBanner(pane->CaptureAsLeft(), 80);
+  ExpectBanner(pane.CaptureAsLeft(), 80);
 }
 
 TEST_F(OnTerminal, NoFreeFileHandleForTheOutputIsErrorFour) {
   // The terminal takes the last descriptor the limit allows.
-  const std::string command =
-      "cd '" + dir_.path + "' && (exec >stdout 2>stderr; ulimit -n 4; exec '" KVR_BINARY "' '" +
-      kSample + "' 1 40 A out.txt); echo $? >rc.new; mv rc.new rc; exec sleep 600";
-  TmuxPane limited(80, 25, command);
-  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
-  EXPECT_EQ(ExitStatus(), 4);
+  PaneStart start{
+      {kSample, "1", "40", "A", "out.txt"}, dir_.path, 80, 25, ">stdout 2>stderr", "ulimit -n 4"};
+  PaneRun limited(start);
+  ASSERT_TRUE(limited.WaitForEnd());
+  EXPECT_EQ(limited.ExitStatus(), 4);
   EXPECT_EQ(ReadFile(dir_.Path("stdout")), "Runtime error 004 at 0041:0010.\r\n");
   EXPECT_NE(ReadFile(dir_.Path("stderr")).find("Too many open files"), std::string::npos);
 }
 
 TEST_F(OnTerminal, TerminalGoingAwayLeavesTheRunGoingInMemory) {
-  WriteLongSet();
-  const std::string command =
-      "cd '" + dir_.path +
-      "' && nohup sh -c \"'" KVR_BINARY
-      "' . 1 32767 A out.txt; echo \\$? >rc.new; mv rc.new rc\" >/dev/null 2>&1; exec sleep 600";
-  {
-    TmuxPane pane(80, 25, command);
-    for (int i = 0; i < 500 && pane.CaptureText().find("CONF") == std::string::npos; ++i)
-      usleep(10000);
-    pane.Tmux("kill-pane -t t");
-  }
-  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 60));
-  EXPECT_EQ(ExitStatus(), 0);
-  const std::string out = ReadFile(dir_.Path("out.txt"));
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 32767);
+  testing::WriteLongSet(dir_.path);
+  // Held by the FIFO until the terminal is gone.
+  FifoReader fifo(dir_.Path("out.txt"));
+  PaneStart start{{".", "1", "32767", "A", "out.txt"}, dir_.path, 80, 25, ">/dev/null 2>&1"};
+  start.setup = "trap '' HUP";  // as nohup runs it
+  PaneRun pane(start);
+  ASSERT_TRUE(fifo.WaitUntilFull(pane.ProgramPid()));
+  pane.Pane().Tmux("kill-pane -t t");
+  fifo.TakeAll();
+  ASSERT_TRUE(pane.WaitForEnd());
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  EXPECT_EQ(std::count(fifo.taken.begin(), fifo.taken.end(), '\n'), 32767);
 }
 
 TEST_F(OnTerminal, GatheredDrawingEndsOnTheSameScreenAsDrawingAtOnce) {
@@ -470,17 +456,18 @@ TEST_F(OnTerminal, GatheredDrawingEndsOnTheSameScreenAsDrawingAtOnce) {
                                  std::string(" text ") + static_cast<char>('A' + n % 26)});
   }
   testing::WriteCnames(dir_.path, big);
-  for (const char* args : {". 32767 0 D out.txt", ". 1 32767 A out.txt", ". 1 32767 7 out.txt",
-                           ". 5000 1 3 out.txt"}) {
-    SCOPED_TRACE(args);
+  const std::vector<std::string> runs[] = {{".", "32767", "0", "D", "out.txt"},
+                                           {".", "1", "32767", "A", "out.txt"},
+                                           {".", "1", "32767", "7", "out.txt"},
+                                           {".", "5000", "1", "3", "out.txt"}};
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[1] + " " + args[2] + " " + args[3]);
     TerminalEmulator screens[2] = {TerminalEmulator(80, 25), TerminalEmulator(80, 25)};
     for (int i = 0; i < 2; ++i) {
-      unlink(dir_.Path("rc").c_str());
-      const std::string binary = i == 0 ? KVR_BINARY : KVR_BINARY_AT_ONCE;
-      TmuxPane pane(80, 25,
-                    "cd '" + dir_.path + "' && '" + binary + "' " + args +
-                        " >/dev/null; echo $? >rc.new; mv rc.new rc; exec sleep 600");
-      ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 60));
+      PaneStart start{args, dir_.path, 80, 25, ">/dev/null"};
+      start.binary = i == 0 ? KVR_BINARY : KVR_BINARY_AT_ONCE;
+      PaneRun pane(start);
+      ASSERT_TRUE(pane.WaitForEnd());
       screens[i] = pane.Capture();
     }
     EXPECT_EQ(testing::CompareEmulators(screens[0], screens[1]), "");
@@ -488,10 +475,10 @@ TEST_F(OnTerminal, GatheredDrawingEndsOnTheSameScreenAsDrawingAtOnce) {
 }
 
 TEST_F(OnTerminal, HeadlessRunWritesTheSameFileAndStatus) {
-  auto pane = Start(80, 25, "'" + kSample + "' 1 40 3 out.txt");
-  const int status = ExitStatus();
+  auto pane = RunToTheEnd(80, 25, {kSample, "1", "40", "3", "out.txt"});
+  const int status = pane->ExitStatus();
   const std::string on_terminal = ReadFile(dir_.Path("out.txt"));
-  const BinaryRun headless = RunHeadless({kSample, "1", "40", "3", dir_.Path("out2.txt")});
+  const BinaryRun headless = RunProgram({{kSample, "1", "40", "3", dir_.Path("out2.txt")}});
   EXPECT_EQ(headless.exit_status, status);
   EXPECT_EQ(ReadFile(dir_.Path("out2.txt")), on_terminal);
   EXPECT_FALSE(on_terminal.empty());
