@@ -14,6 +14,9 @@
 
 namespace kvr::testing {
 
+// Whether GNU screen can be used here (tmux too, which it runs in).
+bool GnuScreenAvailable();
+
 enum class PaneTerminal {
   kTmux,       // a tmux pane
   kGnuScreen,  // GNU screen, its own settings (no background colour erase), in a tmux pane

@@ -52,6 +52,10 @@ std::string PaneCommand(const PaneStart& start, const std::string& dir) {
 
 }  // namespace
 
+bool GnuScreenAvailable() {
+  return TmuxAvailable() && system("screen -v >/dev/null 2>&1") == 0;
+}
+
 std::string RowText(const TerminalEmulator& t, int y, int from, int to) {
   if (to < 0) to = t.cols;
   std::string text;
@@ -210,6 +214,8 @@ TerminalEmulator PaneRun::CaptureAttached() const {
         std::string out, line;
         std::istringstream lines(s);
         while (std::getline(lines, line)) {
+          // The copy has its own encoding for what is not ASCII: only ASCII is compared.
+          std::erase_if(line, [](char c) { return c < 0x20 || c > 0x7e; });
           line.erase(line.find_last_not_of(' ') + 1);
           out += line + "\n";
         }

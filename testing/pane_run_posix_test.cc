@@ -65,7 +65,7 @@ TEST_F(PaneRunTest, ARunThatOutlivesItsLimitIsReportedWithTheScreen) {
 }
 
 TEST_F(PaneRunTest, InGnuScreenTheCaptureWaitsForTheLastDrawing) {
-  if (system("screen -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU screen is not installed";
+  if (!GnuScreenAvailable()) GTEST_SKIP() << "GNU screen is not installed";
   PaneStart start = Shell("printf '\\033[41mRED\\033[0m\\nDONE'");
   start.terminal = PaneTerminal::kGnuScreen;
   PaneRun run(start);

@@ -17,28 +17,28 @@
 #include "reports/full_dump.h"
 #include "reports/type_listing.h"
 #include "testing/cnames_fixture.h"
+#include "testing/pane_run.h"
 #include "testing/program_arguments.h"
-#include "testing/run_binary.h"
-#include "testing/run_binary_descriptors.h"
+#include "testing/program_run.h"
 #include "testing/temp_dir.h"
-#include "testing/tmux_attached.h"
-#include "testing/tmux_pane.h"
 
 namespace kvr {
 namespace {
 
+using kvr::testing::AttrAt;
 using kvr::testing::BinaryRun;
-using kvr::testing::DescriptorOptions;
 using kvr::testing::FileExists;
 using kvr::testing::FixtureCnames;
 using kvr::testing::FixtureConference;
+using kvr::testing::PaneRun;
+using kvr::testing::PaneStart;
+using kvr::testing::ProgramStart;
 using kvr::testing::ReadFile;
-using kvr::testing::RunHeadless;
-using kvr::testing::RunWithDescriptors;
+using kvr::testing::RowText;
+using kvr::testing::RunProgram;
 using kvr::testing::StandardDescriptor;
 using kvr::testing::TempDir;
 using kvr::testing::TerminalEmulator;
-using kvr::testing::TmuxPane;
 using kvr::testing::WriteFile;
 
 const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
@@ -46,17 +46,6 @@ const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
 // Conferences of types 0, 1 and 3 only, with an empty one between.
 const FixtureCnames kSmallSet = {
     548, 12, {{1, "LOCAL", 0, " here"}, {2, "MAIL", 1, " there"}, {4, "NEWS", 3, " moderated"}}};
-
-std::string Text(const TerminalEmulator& t, int y, int from, int to) {
-  std::string text;
-  for (int x = from; x <= to; ++x)
-    text += static_cast<char>(t.cells[static_cast<size_t>((y - 1) * t.cols + x - 1)].ch);
-  return text;
-}
-
-uint8_t AttrAt(const TerminalEmulator& t, int x, int y) {
-  return t.cells[static_cast<size_t>((y - 1) * t.cols + x - 1)].attr;
-}
 
 // --- The run-time error report, when it cannot be written -----------------------------------
 
@@ -96,14 +85,12 @@ TEST(UnwritableReport, StillEndsTheProgramAtOnceWithItsErrorNumber) {
         if (out == StandardDescriptor::kCaptured && err == StandardDescriptor::kCaptured) continue;
         SCOPED_TRACE(f.outfile + " " + f.command + ", standard output " + NameOf(out) +
                      ", standard error " + NameOf(err));
-        DescriptorOptions options;
-        options.out = out;
-        options.err = err;
-        options.cwd = dir.path;
-        // A report that waits or tries forever is ended by the alarm and shows as a signal.
-        options.give_up_seconds = 10;
-        const BinaryRun run =
-            RunWithDescriptors({dir.path, "1", "10", f.command, f.outfile}, options);
+        ProgramStart start{{dir.path, "1", "10", f.command, f.outfile}, dir.path};
+        start.out = out;
+        start.err = err;
+        // A report that waits or tries forever is given up on, and fails the test.
+        start.give_up_seconds = 10;
+        const BinaryRun run = RunProgram(start);
         ASSERT_EQ(run.signal, 0);
         EXPECT_EQ(run.exit_status, f.status);
         if (out == StandardDescriptor::kCaptured) {
@@ -139,7 +126,7 @@ TEST(OutputFile, AnExistingFileIsLeftEmptyByARunThatWritesNoLine) {
     for (size_t size : {size_t{1}, size_t{2}, size_t{100000}}) {
       SCOPED_TRACE(std::string(c.what) + ", a file of " + std::to_string(size) + " bytes");
       WriteFile(out, std::string(size, 'x'));
-      const BinaryRun run = RunHeadless({dir.path, c.args[0], c.args[1], c.args[2], out});
+      const BinaryRun run = RunProgram({{dir.path, c.args[0], c.args[1], c.args[2], out}});
       EXPECT_EQ(run.exit_status, c.status);
       EXPECT_TRUE(FileExists(out));
       EXPECT_EQ(ReadFile(out), "");
@@ -155,9 +142,9 @@ TEST(OutputFile, ANewFileGetsMode0666LessTheUmask) {
       SCOPED_TRACE(std::to_string(mask) + " " + command);
       const std::string out = dir.Path("new.txt");
       unlink(out.c_str());
-      DescriptorOptions options;
-      options.umask = mask;
-      const BinaryRun run = RunWithDescriptors({dir.path, "4", "4", command, out}, options);
+      ProgramStart start{{dir.path, "4", "4", command, out}};
+      start.umask = mask;
+      const BinaryRun run = RunProgram(start);
       EXPECT_EQ(run.exit_status, 0);
       struct stat st = {};
       ASSERT_EQ(stat(out.c_str(), &st), 0);
@@ -228,8 +215,8 @@ TEST(NulInsideANameOrText, EveryOtherByteIsListedInTheFile) {
     listing += LineOf(runs[i]) + "\r\n";
     dump += CounterField(static_cast<int>(i) + 1) + " " + LineOf(runs[i]) + "\r\n";
   }
-  EXPECT_EQ(RunHeadless({dir.path, "1", count, "A", dir.Path("list.txt")}).exit_status, 0);
-  EXPECT_EQ(RunHeadless({dir.path, count, "0", "D", dir.Path("dump.txt")}).exit_status, 0);
+  EXPECT_EQ(RunProgram({{dir.path, "1", count, "A", dir.Path("list.txt")}}).exit_status, 0);
+  EXPECT_EQ(RunProgram({{dir.path, count, "0", "D", dir.Path("dump.txt")}}).exit_status, 0);
   const std::string got = ReadFile(dir.Path("list.txt"));
   // Line by line first, so a failure names the run of NULs.
   size_t at = 0;
@@ -249,22 +236,13 @@ class TerminalRun : public ::testing::Test {
     if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
 
-  // Starts the program with args (shell words, redirections included) in a cols x rows pane, in
-  // dir_; then the shell runs after (if any) and the pane keeps what it shows. rc_name receives
-  // the exit status once all of that is done.
-  std::unique_ptr<TmuxPane> Start(int cols, int rows, const std::string& args,
-                                  const std::string& rc_name = "rc",
-                                  const std::string& after = "") {
-    const std::string command = "cd '" + dir_.path + "' && '" KVR_BINARY "' " + args +
-                                "; echo $? >" + rc_name + ".new; " + after + "mv " + rc_name +
-                                ".new " + rc_name + "; exec sleep 600";
-    return std::make_unique<TmuxPane>(cols, rows, command);
-  }
-  bool WaitForEnd(const std::string& rc_name = "rc") {
-    return TmuxPane::WaitForFile(dir_.Path(rc_name), 60);
-  }
-  int ExitStatus(const std::string& rc_name = "rc") {
-    return std::stoi(ReadFile(dir_.Path(rc_name)));
+  // Starts the program with args in a cols x rows pane of dir_, with redirections (shell words)
+  // and, after its end, the shell commands after; the pane keeps what it shows.
+  std::unique_ptr<PaneRun> Start(int cols, int rows, const std::vector<std::string>& args,
+                                 const std::string& redirections, const std::string& after = "") {
+    PaneStart start{args, dir_.path, cols, rows, redirections};
+    start.after = after;
+    return std::make_unique<PaneRun>(start);
   }
 
   TempDir dir_;
@@ -277,21 +255,21 @@ TEST_F(TerminalRun, NulInsideANameOrTextListsEveryOtherByteOnTheScreen) {
   constexpr int kRows = 61, kPerRun = 48, kAtOnce = 6;
   const int chunks = static_cast<int>((runs.size() + kPerRun - 1) / kPerRun);
   for (int first_chunk = 0; first_chunk < chunks; first_chunk += kAtOnce) {
-    std::vector<std::unique_ptr<TmuxPane>> panes;
+    std::vector<std::unique_ptr<PaneRun>> panes;
     const int last_chunk = std::min(chunks, first_chunk + kAtOnce);
     for (int chunk = first_chunk; chunk < last_chunk; ++chunk) {
       const int from = chunk * kPerRun + 1;
       const int to = std::min(static_cast<int>(runs.size()), from + kPerRun - 1);
       panes.push_back(Start(80, kRows,
-                            ". " + std::to_string(from) + " " + std::to_string(to) + " A out" +
-                                std::to_string(chunk) + ".txt >/dev/null",
-                            "rc" + std::to_string(chunk)));
+                            {".", std::to_string(from), std::to_string(to), "A",
+                             "out" + std::to_string(chunk) + ".txt"},
+                            ">/dev/null"));
     }
     for (int chunk = first_chunk; chunk < last_chunk; ++chunk) {
-      const std::string rc = "rc" + std::to_string(chunk);
-      ASSERT_TRUE(WaitForEnd(rc));
-      EXPECT_EQ(ExitStatus(rc), 0);
-      const TerminalEmulator t = panes[static_cast<size_t>(chunk - first_chunk)]->CaptureAsLeft();
+      PaneRun& pane = *panes[static_cast<size_t>(chunk - first_chunk)];
+      ASSERT_TRUE(pane.WaitForEnd());
+      EXPECT_EQ(pane.ExitStatus(), 0);
+      const TerminalEmulator t = pane.CaptureAsLeft();
       for (int row = 0; row < kPerRun; ++row) {
         const size_t i = static_cast<size_t>(chunk * kPerRun + row);
         if (i >= runs.size()) break;
@@ -299,8 +277,8 @@ TEST_F(TerminalRun, NulInsideANameOrTextListsEveryOtherByteOnTheScreen) {
                      std::to_string(runs[i].length) + " long");
         const std::string line = LineOf(runs[i]);
         const int y = kWindowTop + row;
-        ASSERT_EQ(Text(t, y, 1, 80), CounterField(static_cast<int>(i) + 1) + " " + line +
-                                         std::string(80 - 7 - line.size(), ' '));
+        ASSERT_EQ(RowText(t, y, 1, 80), CounterField(static_cast<int>(i) + 1) + " " + line +
+                                            std::string(80 - 7 - line.size(), ' '));
         EXPECT_EQ(AttrAt(t, 6, y), 0x0F);
         for (int x = 8; x < 8 + static_cast<int>(line.size()); ++x) {
           ASSERT_EQ(AttrAt(t, x, y), ListingColor(static_cast<uint8_t>(i % 6))) << x;
@@ -358,13 +336,11 @@ TEST_F(TerminalRun, NarrowTerminalEndsShowingTheConsoleCellsToTheLastColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.cols) + " columns, " + c.args[0] + " " + c.args[1] + " " +
                  c.args[2] + " " + c.args[3]);
-    unlink(dir_.Path("rc").c_str());
-    auto pane = Start(c.cols, 25,
-                      "'" + c.args[0] + "' " + c.args[1] + " " + c.args[2] + " " + c.args[3] +
-                          " out.txt >/dev/null");
-    ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(ExitStatus(), 0);
-    const TerminalEmulator shown = testing::CaptureAttached(*pane);
+    auto pane =
+        Start(c.cols, 25, {c.args[0], c.args[1], c.args[2], c.args[3], "out.txt"}, ">/dev/null");
+    ASSERT_TRUE(pane->WaitForEnd());
+    EXPECT_EQ(pane->ExitStatus(), 0);
+    const TerminalEmulator shown = pane->CaptureAttached();
     const Screen& want = ConsoleAfter(c.cols, 25, c.args, dir_.Path("expected.txt"));
     EXPECT_EQ(testing::CompareEmulators(shown, testing::ShownAfterGiveBack(want, c.cols, 25)), "");
     EXPECT_EQ(ReadFile(dir_.Path("out.txt")), ReadFile(dir_.Path("expected.txt")));
@@ -405,10 +381,10 @@ TEST(CnamesPathAtTheLimit, IsReadAndItsFilesAreNeverTheOutput) {
     ASSERT_FALSE(names.empty());
 
     const std::string out = dir.substr(0, dir.rfind('/')) + "/out.txt";
-    BinaryRun run = RunHeadless({dir, "1", "11", "A", out});
+    BinaryRun run = RunProgram({{dir, "1", "11", "A", out}});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(ReadFile(out), "LOCAL here\r\nMAIL there\r\nNEWS moderated\r\n");
-    run = RunHeadless({dir, "3", "0", "D", out});
+    run = RunProgram({{dir, "3", "0", "D", out}});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(ReadFile(out), "     1 LOCAL here\r\n     2 MAIL there\r\n");
 
@@ -424,7 +400,7 @@ TEST(CnamesPathAtTheLimit, IsReadAndItsFilesAreNeverTheOutput) {
     };
     for (const Refused& r : refused) {
       SCOPED_TRACE(r.outfile.substr(r.outfile.size() - 12) + " " + r.command);
-      run = RunHeadless({dir, "1", "11", r.command, r.outfile});
+      run = RunProgram({{dir, "1", "11", r.command, r.outfile}});
       EXPECT_EQ(run.exit_status, 5);
       EXPECT_EQ(run.out, r.report);
       EXPECT_EQ(ReadFile(name_file), names);
@@ -438,12 +414,11 @@ TEST(CnamesPathAtTheLimit, IsReadAndItsFilesAreNeverTheOutput) {
 TEST_F(TerminalRun, UnknownCommandShowsItsAnswerAtTheWindowsTopLeftInLightRed) {
   for (const char* command : {"x", "9", "+"}) {
     SCOPED_TRACE(command);
-    unlink(dir_.Path("rc").c_str());
-    auto pane = Start(80, 25, "'" + kSample + "' 1 40 '" + command + "' out.txt >stdout 2>stderr");
-    ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(ExitStatus(), 0);
-    const TerminalEmulator t = testing::CaptureAttached(*pane);
-    EXPECT_EQ(Text(t, 13, 1, 80), "Unknown request!" + std::string(64, ' '));
+    auto pane = Start(80, 25, {kSample, "1", "40", command, "out.txt"}, ">stdout 2>stderr");
+    ASSERT_TRUE(pane->WaitForEnd());
+    EXPECT_EQ(pane->ExitStatus(), 0);
+    const TerminalEmulator t = pane->CaptureAttached();
+    EXPECT_EQ(RowText(t, 13, 1, 80), "Unknown request!" + std::string(64, ' '));
     for (int x = 1; x <= 16; ++x) {
       if (x != 8) {
         EXPECT_EQ(AttrAt(t, x, 13), 0x0C) << x;  // light red on black
@@ -451,7 +426,7 @@ TEST_F(TerminalRun, UnknownCommandShowsItsAnswerAtTheWindowsTopLeftInLightRed) {
     }
     EXPECT_EQ(AttrAt(t, 8, 13) & 0x70, 0x00);  // the blank, black
     for (int y = 14; y <= 25; ++y)
-      EXPECT_EQ(Text(t, y, 1, 80), std::string(80, ' ')) << y;
+      EXPECT_EQ(RowText(t, y, 1, 80), std::string(80, ' ')) << y;
     EXPECT_EQ(t.x, 1);
     EXPECT_EQ(t.y, 15);  // the row below the answer's: the prompt's
     // Rows 1 to 12 are the banner's, as the console paints it.
@@ -476,24 +451,23 @@ TEST_F(TerminalRun, UnknownCommandShowsItsAnswerAtTheWindowsTopLeftInLightRed) {
 TEST_F(TerminalRun, ClosedStandardDescriptorsStillGiveTheTerminalBack) {
   for (const char* closing : {"<&-", "<&- >&- 2>&-", ">&-", "0<&- 2>&-"}) {
     SCOPED_TRACE(closing);
-    unlink(dir_.Path("rc").c_str());
     unlink(dir_.Path("stty.txt").c_str());
-    auto pane = Start(80, 25, "'" + kSample + "' 1 40 A out.txt " + closing, "rc",
-                      "stty -a >stty.txt; printf AFTER; ");
-    ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(ExitStatus(), 0);
+    auto pane = Start(80, 25, {kSample, "1", "40", "A", "out.txt"}, closing,
+                      "stty -a >stty.txt; printf AFTER");
+    ASSERT_TRUE(pane->WaitForEnd());
+    EXPECT_EQ(pane->ExitStatus(), 0);
     const std::string stty = ReadFile(dir_.Path("stty.txt"));
     EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
     // The shell writes on a fresh line below the counter, in the terminal's own colours.
     const TerminalEmulator t = pane->Capture();
-    EXPECT_EQ(Text(t, 25, 1, 7), "AFTER  ");
+    EXPECT_EQ(RowText(t, 25, 1, 7), "AFTER  ");
     for (int x = 1; x <= 5; ++x)
       EXPECT_EQ(AttrAt(t, x, 25), 0x07) << x;
     EXPECT_EQ(t.x, 6);
     EXPECT_EQ(t.y, 25);
-    EXPECT_EQ(Text(t, 24, 1, 8), "    40  ");
+    EXPECT_EQ(RowText(t, 24, 1, 8), "    40  ");
     // It ran as on a terminal: the listing is on the screen, and in the file.
-    EXPECT_EQ(Text(t, 23, 1, 15), "    36 NEWUSERS");
+    EXPECT_EQ(RowText(t, 23, 1, 15), "    36 NEWUSERS");
     EXPECT_EQ(ReadFile(dir_.Path("out.txt")), ReadFile(kSample + "/expected-listing.txt"));
   }
 }
