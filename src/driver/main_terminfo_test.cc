@@ -16,7 +16,6 @@
 #include "testing/cnames_fixture.h"
 #include "testing/pane_run.h"
 #include "testing/program_arguments.h"
-#include "testing/screen_pane.h"
 #include "testing/slow_terminal.h"
 #include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
@@ -127,9 +126,6 @@ TEST_F(OnEveryKindOfTerminal, TmuxAndGnuScreenEndOnTheConsolesCells) {
       testing::PaneStart start{run.args};
       start.terminal = kind.terminal;
       start.before = kind.before;
-      // The runner's wait for GNU screen's copy of the window to match the pane never ends for
-      // these glyphs: it is cut short here, long after screen passed the last drawing on.
-      if (kind.terminal == testing::PaneTerminal::kGnuScreen) start.give_up_seconds = 4;
       testing::PaneRun pane(start);
       ASSERT_TRUE(pane.WaitForEnd());
       EXPECT_EQ(pane.ExitStatus(), 0);
