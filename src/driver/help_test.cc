@@ -93,7 +93,8 @@ TEST(HelpText, TellsHowToRunItAndWhatComesOut) {
       "They are only read",
       // exit statuses
       "\n  0    the command ran",
-      "\n  1    fewer than five arguments, or <start> above <stop> in a listing\n",
+      "\n  1    fewer than five arguments, or <start> above <stop> in a listing (also\n"
+      "       when this text or --version's cannot be written)\n",
       "\n  255  interrupted by Ctrl-C\n",
       "\n  3, 4, 5, 101, 150, 162\n",
       "SIGTERM, SIGHUP or SIGQUIT",
