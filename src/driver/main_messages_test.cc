@@ -206,8 +206,15 @@ bool WaitsToWrite(pid_t pid, double seconds) {
   return false;
 }
 
-// Everything the FIFO at fd gives until its writer closes it.
+// Opens the FIFO at path for reading before the run starts, without waiting for a writer, so
+// that a run that never opens it fails the test instead of hanging it.
+int OpenReader(const std::string& path) {
+  return open(path.c_str(), O_RDONLY | O_NONBLOCK);
+}
+
+// Everything the FIFO at fd gives until its writer closes it, waiting for each part.
 std::string ReadToEnd(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string all;
   char buffer[65536];
   for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
@@ -230,9 +237,9 @@ TEST(SwappedCnamesFile, AFileTurnedIntoAPipeOrADirectoryMidRunIsNamedOnce) {
     testing::WriteLongSet(dir.path);
     const std::string out = dir.Path("out.fifo");
     ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
-    StartedProgram run({.args = {dir.path, "32767", "0", "D", out}, .cwd = dir.path});
-    const int reader = open(out.c_str(), O_RDONLY);
+    const int reader = OpenReader(out);
     ASSERT_GE(reader, 0);
+    StartedProgram run({.args = {dir.path, "32767", "0", "D", out}, .cwd = dir.path});
     // The FIFO is full, so the run waits to write it: the name file is swapped meanwhile, and
     // every conference after is read from what took its place.
     ASSERT_TRUE(WaitsToWrite(run.pid, 30));
@@ -259,11 +266,11 @@ TEST(SwappedCnamesFile, IsNamedOnTheTerminalOnceItIsGivenBack) {
   testing::WriteLongSet(dir.path);
   const std::string out = dir.Path("out.fifo");
   ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+  const int reader = OpenReader(out);
+  ASSERT_GE(reader, 0);
   // Wide enough for the whole line on one row.
   PaneRun pane(PaneStart{
       .args = {dir.path, "32767", "0", "D", out}, .cwd = dir.path, .cols = 200, .rows = 25});
-  const int reader = open(out.c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
   const pid_t pid = pane.ProgramPid();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(WaitsToWrite(pid, 30));
