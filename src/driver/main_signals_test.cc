@@ -8,55 +8,46 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "testing/background_run.h"
+#include "runtime/text_file.h"
 #include "testing/cnames_fixture.h"
+#include "testing/fifo_reader.h"
 #include "testing/lease_holder.h"
-#include "testing/run_binary.h"
+#include "testing/pane_run.h"
+#include "testing/program_run.h"
 #include "testing/temp_dir.h"
-#include "testing/tmux_pane.h"
 
 namespace kvr {
 namespace {
 
-using kvr::testing::BackgroundRun;
 using kvr::testing::BinaryRun;
+using kvr::testing::FifoReader;
 using kvr::testing::FileExists;
-using kvr::testing::FixtureCnames;
+using kvr::testing::PaneRun;
+using kvr::testing::PaneStart;
+using kvr::testing::ProgramStart;
 using kvr::testing::ReadFile;
-using kvr::testing::RunHeadless;
+using kvr::testing::RowText;
+using kvr::testing::RunProgram;
+using kvr::testing::StartedProgram;
 using kvr::testing::TempDir;
-using kvr::testing::TmuxPane;
-using kvr::testing::WriteFile;
 
 constexpr int kLong = 32767;
 
-// Conferences 1 to 32767, none empty, "CONF<n> text" each.
-void WriteLongSet(const std::string& dir) {
-  FixtureCnames big;
-  for (int n = 1; n <= kLong; ++n)
-    big.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, " text"});
-  testing::WriteCnames(dir, big);
+const std::string& FullDump() {
+  return testing::LongSetDump();
 }
 
-// The file of a whole dump of the long set.
-const std::string& FullDump() {
-  static const std::string dump = [] {
-    std::string all;
-    char line[64];
-    for (int n = 1; n <= kLong; ++n) {
-      std::snprintf(line, sizeof line, "%6d CONF%d text\r\n", n, n);
-      all += line;
-    }
-    return all;
-  }();
-  return dump;
-}
+// Bytes taken from the output FIFO before a run is signalled are at most this many: the pipe and
+// the program's buffer together cannot hold the rest, so the run is still going when the signal
+// comes, whatever the machine's speed.
+const size_t kMostTakenBeforeTheSignal = FullDump().size() - 3 * 65536;
 
 // How many whole lines of the full dump got is, or -1 when it is not a whole-line prefix of it.
 long WholeLinePrefix(const std::string& got) {
@@ -90,7 +81,7 @@ void ExpectEndedBy(const BinaryRun& run, int sig) {
 
 class SignalsHeadless : public ::testing::Test {
  protected:
-  void SetUp() override { WriteLongSet(dir_.path); }
+  void SetUp() override { testing::WriteLongSet(dir_.path); }
   TempDir dir_;
 };
 
@@ -99,72 +90,60 @@ TEST_F(SignalsHeadless, AnySignalEndsTheWaitForAReaderOfTheOutputFifo) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(SignalName(sig));
-    BackgroundRun run({dir_.path, "1", "40", "A", fifo});
-    ASSERT_TRUE(run.WaitInCall(SYS_openat, 30)) << "never waited in the open";
+    StartedProgram run({{dir_.path, "1", "40", "A", fifo}});
+    ASSERT_TRUE(run.WaitInCall(SYS_openat)) << "never waited in the open";
     run.Signal(sig);
-    const BinaryRun ended = run.Wait(30);
+    const BinaryRun ended = run.Finish();
     ExpectEndedBy(ended, sig);
   }
 }
 
 TEST_F(SignalsHeadless, AnySignalEndsTheWaitOfAFullFifoWithWholeLinesInIt) {
-  const std::string fifo = dir_.Path("fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(SignalName(sig));
-    // A reader that never reads.
-    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    BackgroundRun run({dir_.path, std::to_string(kLong), "0", "D", fifo});
-    ASSERT_TRUE(run.WaitInCall(SYS_poll, 30)) << "never waited on the full pipe";
+    // A reader that takes nothing until the run has ended.
+    FifoReader fifo(dir_.Path("fifo"));
+    StartedProgram run({{dir_.path, std::to_string(kLong), "0", "D", fifo.path}});
+    ASSERT_TRUE(fifo.WaitUntilFull(run.pid)) << "never waited for room";
     run.Signal(sig);
-    const BinaryRun ended = run.Wait(30);
+    const BinaryRun ended = run.Finish();
     ExpectEndedBy(ended, sig);
-    std::string got;
-    char chunk[65536];
-    ssize_t n;
-    while ((n = read(reader, chunk, sizeof chunk)) > 0)
-      got.append(chunk, static_cast<size_t>(n));
-    close(reader);
+    fifo.TakeAll();
+    const std::string& got = fifo.taken;
     EXPECT_GT(WholeLinePrefix(got), 0) << got.substr(got.size() > 80 ? got.size() - 80 : 0);
   }
 }
 
 TEST_F(SignalsHeadless, EndingSignalsAtAnyMomentLeaveOnlyWholeLines) {
   std::mt19937 random(12345);
-  int cut = 0;
   for (int round = 0; round < 24; ++round) {
     constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
     const int sig = kSignals[round % 4];
     SCOPED_TRACE(SignalName(sig) + " round " + std::to_string(round));
-    const std::string out = dir_.Path("dump" + std::to_string(round) + ".txt");
-    BackgroundRun run({dir_.path, std::to_string(kLong), "0", "D", out});
-    // From the output file's creation on: before the program has set its handlers, any signal
-    // ends it the host's way, which no program can change.
-    for (int i = 0; i < 10000 && !FileExists(out); ++i)
-      usleep(1000);
-    usleep(std::uniform_int_distribution<useconds_t>(0, 300000)(random));
+    // The moment is the run's own: once the reader has taken so many bytes, anywhere in a line,
+    // the program is somewhere in the conferences after them, or waiting for room.
+    FifoReader fifo(dir_.Path("dump" + std::to_string(round)));
+    StartedProgram run({{dir_.path, std::to_string(kLong), "0", "D", fifo.path}});
+    const size_t moment =
+        std::uniform_int_distribution<size_t>(1, kMostTakenBeforeTheSignal)(random);
+    ASSERT_EQ(fifo.Take(moment), moment);
     run.Signal(sig);
-    const BinaryRun ended = run.Wait(30);
-    const long lines = WholeLinePrefix(ReadFile(out));
-    EXPECT_GE(lines, 0) << "a line cut short";
-    if (ended.exit_status == 0) {
-      EXPECT_EQ(lines, kLong);  // done before the signal came
-      continue;
-    }
-    ++cut;
+    fifo.TakeAll();
+    const BinaryRun ended = run.Finish();
     ExpectEndedBy(ended, sig);
+    const long lines = WholeLinePrefix(fifo.taken);
+    EXPECT_GE(lines, 0) << "a line cut short";
+    EXPECT_LT(lines, kLong);
   }
-  EXPECT_GT(cut, 0) << "every run ended before its signal";
 }
 
 TEST_F(SignalsHeadless, ALeaseOnAConferenceFileIsWaitedOutAndHidesNothing) {
-  const BinaryRun plain = RunHeadless({dir_.path, "1", "300", "A", dir_.Path("plain.txt")});
+  const BinaryRun plain = RunProgram({{dir_.path, "1", "300", "A", dir_.Path("plain.txt")}});
   ASSERT_EQ(plain.exit_status, 0);
   testing::LeaseHolder names(dir_.Path("cnames.@@@"), F_WRLCK);
   if (!names.Taken()) GTEST_SKIP() << "this host grants no leases";
   testing::LeaseHolder adds(dir_.Path("cnames.ADD"), F_RDLCK);
-  const BinaryRun leased = RunHeadless({dir_.path, "1", "300", "A", dir_.Path("leased.txt")});
+  const BinaryRun leased = RunProgram({{dir_.path, "1", "300", "A", dir_.Path("leased.txt")}});
   EXPECT_EQ(leased.exit_status, 0);
   EXPECT_EQ(leased.err, "");
   EXPECT_TRUE(names.GaveUp(10)) << "the run never broke the write lease";
@@ -182,7 +161,7 @@ class ShadowingNames : public ::testing::Test {
     symlink(up_.c_str(), dir_.Path("link").c_str());
   }
   BinaryRun Run(const std::string& command, const std::string& outfile) {
-    return RunHeadless({"up", "1", "40", command, outfile}, {dir_.path});
+    return RunProgram({{"up", "1", "40", command, outfile}, dir_.path});
   }
   TempDir dir_;
   std::string up_ = dir_.Path("up");
@@ -263,7 +242,7 @@ TEST(EmptyListings, SayOnStandardErrorWhichFileCouldNotBeOpenedAndWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const BinaryRun run = RunHeadless({c.path, "1", "40", c.command, d + "/out.txt"});
+    const BinaryRun run = RunProgram({{c.path, "1", "40", c.command, d + "/out.txt"}});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
@@ -277,9 +256,9 @@ TEST(EmptyListings, NoFreeHandleAndNoPermissionAreSaidToo) {
   testing::WriteCnames(dir.path, {548, -1, {{1, "ONE", 1, " one"}}});
   const std::string names = dir.Path("cnames.@@@"), adds = dir.Path("cnames.ADD");
   // Descriptors 0 to 2, then the output file: none is left for the conference files.
-  testing::RunOptions limited;
+  ProgramStart limited{{dir.path, "1", "40", "A", dir.Path("out.txt")}};
   limited.max_open_files = 4;
-  const BinaryRun no_handle = RunHeadless({dir.path, "1", "40", "A", dir.Path("out.txt")}, limited);
+  const BinaryRun no_handle = RunProgram(limited);
   EXPECT_EQ(no_handle.exit_status, 0);
   EXPECT_EQ(no_handle.err, "kvr_dmp: " + names + ": Too many open files\nkvr_dmp: " + adds +
                                ": Too many open files\n");
@@ -288,8 +267,11 @@ TEST(EmptyListings, NoFreeHandleAndNoPermissionAreSaidToo) {
   chmod(adds.c_str(), 0);
   mkdir(dir.Path("w").c_str(), 0777);
   chmod(dir.Path("w").c_str(), 0777);
-  BackgroundRun as_nobody({dir.path, "1", "40", "A", dir.Path("w/out.txt")}, {}, 65534);
-  const BinaryRun no_permission = as_nobody.Wait(30);
+  if (geteuid() != 0) GTEST_SKIP() << "not root: no other user to run the program as";
+  // Another user, who reaches the binary through a copy of its own.
+  ProgramStart as_nobody{{dir.path, "1", "40", "A", dir.Path("w/out.txt")}};
+  as_nobody.uid = 65534;
+  const BinaryRun no_permission = RunProgram(as_nobody);
   EXPECT_EQ(no_permission.exit_status, 0);
   EXPECT_EQ(no_permission.err, "kvr_dmp: " + adds + ": Permission denied\n");
 }
@@ -301,28 +283,29 @@ TEST(EmptyListings, TheNotesComeAlsoWithARunTimeErrorAndAnEndingSignal) {
   testing::WriteCnames(dir.Path("dev"), {548, -1, {{1, "ONE", 1, " one"}}});
   unlink(dir.Path("dev/cnames.ADD").c_str());
   symlink("/dev/zero", dir.Path("dev/cnames.ADD").c_str());
-  const BinaryRun listed = RunHeadless({dir.Path("dev"), "1", "1", "A", dir.Path("out.txt")});
+  const BinaryRun listed = RunProgram({{dir.Path("dev"), "1", "1", "A", dir.Path("out.txt")}});
   EXPECT_EQ(listed.exit_status, 0);
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "ONE\r\n");
-  const BinaryRun full = RunHeadless({dir.Path("dev"), "1", "1", "A", "/dev/full"});
+  const BinaryRun full = RunProgram({{dir.Path("dev"), "1", "1", "A", "/dev/full"}});
   EXPECT_EQ(full.exit_status, 101);
   EXPECT_EQ(full.out, "Runtime error 101 at 0041:0030.\r\n");
   EXPECT_EQ(full.err, "kvr_dmp: " + dir.Path("dev/cnames.ADD") +
                           ": not a regular file\nkvr_dmp: /dev/full: No space left on device\n");
-  const std::string nowhere = dir.Path("nowhere");
-  // A long run of conferences that are all missing, ended by a signal on the way.
-  BackgroundRun run({nowhere, "1", "32767", "A", dir.Path("out.txt")});
-  usleep(50000);
+  // A long listing with the same device in the add file's place, ended by a signal on the way:
+  // once lines came, the add file was tried.
+  const std::string long_set = dir.Path("long");
+  mkdir(long_set.c_str(), 0755);
+  testing::WriteLongSet(long_set);
+  unlink((long_set + "/cnames.ADD").c_str());
+  symlink("/dev/zero", (long_set + "/cnames.ADD").c_str());
+  FifoReader fifo(dir.Path("fifo"));
+  StartedProgram run({{long_set, "1", "32767", "A", fifo.path}});
+  ASSERT_EQ(fifo.Take(1000), 1000u);
   run.Signal(SIGTERM);
-  const BinaryRun ended = run.Wait(30);
-  // A run already over says the same, with status 0.
-  EXPECT_TRUE(ended.signal == SIGTERM || ended.exit_status == 0);
-  {
-    EXPECT_EQ(ended.err, "kvr_dmp: " + nowhere +
-                             "/cnames.@@@: No such file or directory\n"
-                             "kvr_dmp: " +
-                             nowhere + "/cnames.ADD: No such file or directory\n");
-  }
+  fifo.TakeAll();
+  const BinaryRun ended = run.Finish();
+  EXPECT_EQ(ended.signal, SIGTERM);
+  EXPECT_EQ(ended.err, "kvr_dmp: " + long_set + "/cnames.ADD: not a regular file\n");
 }
 
 // --- On a real terminal ---------------------------------------------------------------------
@@ -333,106 +316,98 @@ class SignalsOnTerminal : public ::testing::Test {
     if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
 
-  // Runs command (the program and its arguments, in the test's directory) in an 80x25 pane; the
-  // shell survives a Ctrl-C, writes the status and the terminal's modes, then waits for "go".
-  std::unique_ptr<TmuxPane> Start(const std::string& command) {
-    unlink(dir_.Path("rc").c_str());
-    unlink(dir_.Path("go").c_str());
-    const std::string shell = "trap : INT; cd '" + dir_.path + "' && " + command +
-                              "; echo $? >rc.new; stty -a >stty.txt; mv rc.new rc; "
-                              "until [ -f go ]; do sleep 0.05; done; seq 1 40; exec sleep 600";
-    return std::make_unique<TmuxPane>(80, 25, shell);
+  // Runs the program with args in an 80x25 pane of dir_; at its end the shell notes the
+  // terminal's modes, and once told to go on writes 40 lines.
+  std::unique_ptr<PaneRun> Start(const std::vector<std::string>& args) {
+    PaneStart start{args, dir_.path};
+    start.after = "stty -a >stty.txt";
+    start.then = "seq 1 40";
+    return std::make_unique<PaneRun>(start);
   }
-  int ExitStatus() { return std::stoi(ReadFile(dir_.Path("rc"))); }
 
   // After the program ended: echo on, colours reset (the shell's lines in the default colours).
-  void ExpectTerminalGivenBack(const TmuxPane& pane) {
-    WriteFile(dir_.Path("go"), "");
+  void ExpectTerminalGivenBack(const PaneRun& pane) {
     const std::string stty = ReadFile(dir_.Path("stty.txt"));
     EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
-    for (int i = 0; i < 200 && pane.CaptureText().find("\n40\n") == std::string::npos; ++i)
-      usleep(10000);
+    pane.Continue();
+    EXPECT_TRUE(pane.WaitForText("\n40\n"));
     const testing::TerminalEmulator t = pane.Capture();
-    EXPECT_EQ(t.cells[static_cast<size_t>(23 * t.cols)].ch, '4');
-    EXPECT_EQ(t.cells[static_cast<size_t>(23 * t.cols)].attr, 0x07);
+    EXPECT_EQ(t.At(1, 24).ch, '4');
+    EXPECT_EQ(t.At(1, 24).attr, 0x07);
   }
 
   TempDir dir_;
 };
 
 TEST_F(SignalsOnTerminal, EndingSignalsAtRandomMomentsOfALongDumpKeepEveryLineShown) {
-  WriteLongSet(dir_.path);
+  testing::WriteLongSet(dir_.path);
   std::mt19937 random(2024);
-  int cut = 0, screens_held = 0;
   for (int round = 0; round < 12; ++round) {
     constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
     const int sig = kSignals[round % 3];
     SCOPED_TRACE(SignalName(sig) + " round " + std::to_string(round));
-    auto pane = Start("'" KVR_BINARY "' . 32767 0 D out.txt");
-    pid_t pid = -1;
-    for (int i = 0; i < 500 && (pid = pane->ShellChild()) < 0; ++i)
-      usleep(10000);
-    if (pid < 0) continue;  // over before it could be seen
-    usleep(std::uniform_int_distribution<useconds_t>(0, 500000)(random));
-    kill(pid, sig);
-    ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
-    const std::string out = ReadFile(dir_.Path("out.txt"));
-    const long lines = WholeLinePrefix(out);
+    // The moment is the run's own: so many bytes taken from the output file.
+    FifoReader fifo(dir_.Path("out" + std::to_string(round)));
+    auto pane = Start({".", "32767", "0", "D", fifo.path});
+    const size_t moment =
+        std::uniform_int_distribution<size_t>(1, kMostTakenBeforeTheSignal)(random);
+    ASSERT_EQ(fifo.Take(moment), moment);
+    // Held still for a look at where the signal finds it: in a call (waiting for room, or in a
+    // write), or between them.
+    const pid_t program = pane->ProgramPid();
+    kill(program, SIGSTOP);
+    while (ReadFile("/proc/" + std::to_string(program) + "/stat").find(") T ") == std::string::npos)
+      usleep(1000);
+    const bool in_a_call = testing::CurrentCall(program) >= 0;
+    kill(program, sig);
+    kill(program, SIGCONT);
+    fifo.TakeAll();
+    ASSERT_TRUE(pane->WaitForEnd());
+    EXPECT_EQ(pane->ExitStatus(), 128 + sig);
+    const long lines = WholeLinePrefix(fifo.taken);
     EXPECT_GE(lines, 0) << "a line cut short";
-    const std::string screen = pane->CaptureText();
-    if (ExitStatus() == 0) {
-      EXPECT_EQ(lines, kLong);
-    } else {
-      ++cut;
-      EXPECT_EQ(ExitStatus(), 128 + sig);
-      // The last dump line the screen shows is in the file.
-      const size_t last = screen.rfind(" text");
-      if (last != std::string::npos) {
-        const size_t start = screen.rfind("CONF", last);
-        const long shown = std::stol(screen.substr(start + 4, last - start - 4));
-        EXPECT_LE(shown, lines) << screen;
-        ++screens_held;
-      }
-    }
+    EXPECT_LT(lines, kLong);
+    // The last dump line the screen shows is in the file; a wait for room that the signal cut
+    // leaves out the lines held for it, at most the output file's buffer.
+    const std::string screen = pane->Text();
+    const size_t last = screen.rfind(" text");
+    ASSERT_NE(last, std::string::npos) << screen;
+    const size_t start = screen.rfind("CONF", last);
+    const long shown = std::stol(screen.substr(start + 4, last - start - 4));
+    const size_t held = std::min(FullDump().size(), fifo.taken.size() + kTextBufferSize);
+    const long most =
+        in_a_call ? std::count(FullDump().begin(), FullDump().begin() + held, '\n') : lines;
+    EXPECT_LE(shown, most) << screen;
     ExpectTerminalGivenBack(*pane);
   }
-  EXPECT_GT(cut, 0) << "every run ended before its signal";
-  EXPECT_GT(screens_held, 0) << "no cut run showed a dump line";
 }
 
 TEST_F(SignalsOnTerminal, CtrlCEndsTheWaitForAReaderOfTheOutputFifo) {
   testing::WriteCnames(dir_.path, {548, -1, {{1, "ONE", 1, " one"}}});
   ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
-  auto pane = Start("'" KVR_BINARY "' . 1 40 A fifo");
-  pid_t pid = -1;
-  for (int i = 0; i < 1000 && (pid = pane->ShellChild()) < 0; ++i)
-    usleep(10000);
-  ASSERT_GT(pid, 0);
-  for (int i = 0; i < 1000 && testing::CurrentCall(pid) != SYS_openat; ++i)
-    usleep(10000);
-  pane->Tmux("send-keys -t t C-c");
-  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30)) << "Ctrl-C did not end the wait";
-  EXPECT_EQ(ExitStatus(), 255);
-  EXPECT_NE(pane->CaptureText().find("^C"), std::string::npos);
+  auto pane = Start({".", "1", "40", "A", "fifo"});
+  ASSERT_TRUE(pane->WaitInCall(SYS_openat));
+  pane->Keys("C-c");
+  ASSERT_TRUE(pane->WaitForEnd()) << "Ctrl-C did not end the wait";
+  EXPECT_EQ(pane->ExitStatus(), 255);
+  EXPECT_NE(pane->Text().find("^C"), std::string::npos);
   ExpectTerminalGivenBack(*pane);
 }
 
 TEST_F(SignalsOnTerminal, TheNoteShowsOnceTheTerminalIsGivenBack) {
-  auto pane = Start("'" KVR_BINARY "' nowhere 1 40 A out.txt");
-  ASSERT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
-  EXPECT_EQ(ExitStatus(), 0);
+  auto pane = Start({"nowhere", "1", "40", "A", "out.txt"});
+  ASSERT_TRUE(pane->WaitForEnd());
+  EXPECT_EQ(pane->ExitStatus(), 0);
   const testing::TerminalEmulator t = pane->Capture();
   int found = 0;
   for (int y = 1; y <= 25; ++y) {
-    std::string row;
-    for (int x = 1; x <= 80; ++x)
-      row += static_cast<char>(t.cells[static_cast<size_t>((y - 1) * 80 + x - 1)].ch);
+    const std::string row = RowText(t, y);
     if (row.rfind("kvr_dmp: nowhere/cnames.", 0) == 0) {
       ++found;
-      EXPECT_EQ(t.cells[static_cast<size_t>((y - 1) * 80)].attr, 0x07) << row;
+      EXPECT_EQ(t.At(1, y).attr, 0x07) << row;
     }
   }
-  EXPECT_EQ(found, 2) << pane->CaptureText();
+  EXPECT_EQ(found, 2) << pane->Text();
   ExpectTerminalGivenBack(*pane);
 }
 
