@@ -6,21 +6,18 @@
 #include <vector>
 
 #include "driver/run_end.h"
-#include "testing/run_binary.h"
-#include "testing/run_binary_descriptors.h"
+#include "testing/pane_run.h"
+#include "testing/program_run.h"
 #include "testing/temp_dir.h"
-#include "testing/tmux_pane.h"
 
 namespace kvr {
 namespace {
 
-using kvr::testing::DescriptorOptions;
-using kvr::testing::ReadFile;
-using kvr::testing::RunHeadless;
-using kvr::testing::RunWithDescriptors;
+using kvr::testing::PaneRun;
+using kvr::testing::ProgramStart;
+using kvr::testing::RunProgram;
 using kvr::testing::StandardDescriptor;
 using kvr::testing::TempDir;
-using kvr::testing::TmuxPane;
 
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> lines;
@@ -130,7 +127,7 @@ TEST(AnswerInfoRequest, GoesToStandardOutputWithStatusZero) {
   } const cases[] = {{"--help", HelpText()}, {"-h", HelpText()}, {"--version", VersionText()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
-    const auto run = RunHeadless({c.flag});
+    const auto run = RunProgram({{c.flag}});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
@@ -150,9 +147,9 @@ TEST(AnswerInfoRequest, AnAnswerThatCannotBeWrittenIsAWriteErrorWithStatusOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.flag << " " << static_cast<int>(c.out));
-    DescriptorOptions options;
-    options.out = c.out;
-    const auto run = RunWithDescriptors({c.flag}, options);
+    ProgramStart start{{c.flag}};
+    start.out = c.out;
+    const auto run = RunProgram(start);
     EXPECT_EQ(run.exit_status, kExitAnswerNotWritten);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, c.err);
@@ -162,21 +159,19 @@ TEST(AnswerInfoRequest, AnAnswerThatCannotBeWrittenIsAWriteErrorWithStatusOne) {
 TEST(AnswerInfoRequest, FiveArgumentsAreARunEvenWhenTheFirstIsAFlag) {
   TempDir dir;
   const std::string out = dir.Path("out.txt");
-  const auto run = RunHeadless({"--help", "1", "3", "A", out});
+  const auto run = RunProgram({{"--help", "1", "3", "A", out}});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(kvr::testing::FileExists(out));
-  EXPECT_EQ(RunHeadless({"--help", "x"}).exit_status, 1);  // too few: the usage screen, status 1
+  EXPECT_EQ(RunProgram({{"--help", "x"}}).exit_status, 1);  // too few: the usage screen, status 1
 }
 
 TEST(AnswerInfoRequest, DrawsNoScreenOnATerminal) {
   if (!kvr::testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  TempDir dir;
-  TmuxPane pane(80, 25,
-                "cd '" + dir.path + "' && '" KVR_BINARY "' --version; echo $? >rc; exec sleep 600");
-  ASSERT_TRUE(TmuxPane::WaitForFile(dir.Path("rc"), 30));
-  EXPECT_EQ(ReadFile(dir.Path("rc")), "0\n");
-  const std::string screen = pane.CaptureText();
+  PaneRun pane({{"--version"}});
+  ASSERT_TRUE(pane.WaitForEnd());
+  EXPECT_EQ(pane.ExitStatus(), 0);
+  const std::string screen = pane.Text();
   EXPECT_EQ(screen.substr(0, 14), "kvr_dmp " KVR_VERSION "\n");
   EXPECT_EQ(screen.find("KVR Online Services"), std::string::npos);
 }

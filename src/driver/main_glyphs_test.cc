@@ -14,8 +14,9 @@
 #include "console/glyph_locale.h"
 #include "reports/report_range.h"
 #include "reports/type_listing.h"
+#include "testing/pane_run.h"
 #include "testing/program_arguments.h"
-#include "testing/run_binary.h"
+#include "testing/program_run.h"
 #include "testing/slow_terminal.h"
 #include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
@@ -25,11 +26,12 @@ namespace kvr {
 namespace {
 
 using kvr::testing::CompareClipped;
+using kvr::testing::PaneRun;
+using kvr::testing::PaneStart;
 using kvr::testing::ReadFile;
 using kvr::testing::ScreenAsShownIn;
 using kvr::testing::TempDir;
 using kvr::testing::TerminalEmulator;
-using kvr::testing::TmuxPane;
 
 const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
 
@@ -143,7 +145,7 @@ TEST_F(CharacterSets, TerminalTypesThatDrawNothingGetNoByteAndTheHeadlessRun) {
   // A run that leaves notes on standard error: one CNAMES file missing.
   testing::WriteFile(dir_.Path("cnames.@@@"), ReadFile(kSample + "/cnames.@@@"));
   const testing::BinaryRun headless =
-      testing::RunHeadless({dir_.path, "1", "40", "A", "out.txt"}, {.cwd = dir_.path});
+      testing::RunProgram({{dir_.path, "1", "40", "A", "out.txt"}, dir_.path});
   const std::string headless_listing = Listing();
   ASSERT_FALSE(headless.err.empty());
   for (const char* term : {"TERM=dumb", "TERM=", "-uTERM"}) {
@@ -169,18 +171,17 @@ class CharacterSetsInTmux : public CharacterSets {
   }
 
   // The sample's listing in an 80x25 pane with LC_ALL=locale, to its end.
-  std::unique_ptr<TmuxPane> RunInPane(const std::string& locale) {
-    auto pane = std::make_unique<TmuxPane>(
-        80, 25,
-        "cd '" + dir_.path + "' && LC_ALL=" + locale + " '" KVR_BINARY "' '" + kSample +
-            "' 1 40 A out.txt >stdout 2>stderr; echo $? >rc.new; mv rc.new rc; exec sleep 600");
-    EXPECT_TRUE(TmuxPane::WaitForFile(dir_.Path("rc"), 30));
-    EXPECT_EQ(ReadFile(dir_.Path("rc")), "0\n");
+  std::unique_ptr<PaneRun> RunInPane(const std::string& locale) {
+    PaneStart start{{kSample, "1", "40", "A", "out.txt"}, dir_.path, 80, 25, ">stdout 2>stderr"};
+    start.setup = "export LC_ALL=" + locale;
+    auto pane = std::make_unique<PaneRun>(start);
+    EXPECT_TRUE(pane->WaitForEnd());
+    EXPECT_EQ(pane->ExitStatus(), 0);
     return pane;
   }
 
   // The pane as the program left it, against the in-memory screen as glyphs shows it.
-  std::string CompareWithSample(const TmuxPane& pane, const GlyphTable& glyphs) {
+  std::string CompareWithSample(const PaneRun& pane, const GlyphTable& glyphs) {
     const TerminalEmulator t = pane.CaptureAsLeft();
     static Screen want;
     ScreenAsShownIn(glyphs, false, SampleListingCells(dir_.Path("mem.txt")), want);
@@ -191,14 +192,14 @@ class CharacterSetsInTmux : public CharacterSets {
 
 TEST_F(CharacterSetsInTmux, Utf8LocaleScreenIsTheConsolesCellForCell) {
   auto pane = RunInPane("C.UTF-8");
-  EXPECT_EQ(pane->Tmux("capture-pane -p -e -N -t t").find('\x0e'), std::string::npos);
+  EXPECT_EQ(pane->Pane().Tmux("capture-pane -p -e -N -t t").find('\x0e'), std::string::npos);
   EXPECT_EQ(CompareWithSample(*pane, TableOf(GlyphMode::kUtf8)), "");
 }
 
 TEST_F(CharacterSetsInTmux, CLocaleFrameIsTheTerminalsLineDrawing) {
   auto pane = RunInPane("C");
   // capture-pane marks the line-drawing set's cells with SO and SI.
-  const std::string cells = pane->Tmux("capture-pane -p -e -N -t t");
+  const std::string cells = pane->Pane().Tmux("capture-pane -p -e -N -t t");
   EXPECT_NE(cells.find("\x0elqqq"), std::string::npos) << cells;
   EXPECT_EQ(CompareWithSample(*pane, TableOf(GlyphMode::kAscii)), "");
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "testing/cnames_fixture.h"
-#include "testing/run_binary.h"
+#include "testing/program_run.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -21,7 +21,7 @@ namespace {
 using kvr::testing::BinaryRun;
 using kvr::testing::FixtureCnames;
 using kvr::testing::ReadFile;
-using kvr::testing::RunHeadless;
+using kvr::testing::RunProgram;
 using kvr::testing::TempDir;
 using kvr::testing::WriteFile;
 
@@ -75,7 +75,7 @@ TEST(DamagedConferenceFiles, NeverCrashOrHangAndListOnlyWhatWasReadInFull) {
         WriteFile(path, content);
       }
     }
-    const BinaryRun run = RunHeadless({dir.path, "-2", "40", "A", dir.Path("out.txt")});
+    const BinaryRun run = RunProgram({{dir.path, "-2", "40", "A", dir.Path("out.txt")}});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile(dir.Path("out.txt")), c.listing);
@@ -137,7 +137,7 @@ TEST(OddArguments, ClearBehaviourAndNothingWrittenOutsideTheNamedFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     unlink(out.c_str());
-    const BinaryRun run = RunHeadless(c.args, {dir.path});
+    const BinaryRun run = RunProgram({c.args, dir.path});
     EXPECT_EQ(run.exit_status, c.status);
     EXPECT_EQ(run.signal, 0);
     if (!c.file.empty()) {
@@ -197,9 +197,9 @@ TEST(ConcurrentWriter, EveryLineIsOneSomeVersionHeldForItsNumber) {
   const pid_t writer = fork();
   if (writer == 0) RewriteForever(dir.path, kCount);
   const BinaryRun run =
-      RunHeadless({dir.path, std::to_string(kCount), "0", "D", dir.Path("dump.txt")});
+      RunProgram({{dir.path, std::to_string(kCount), "0", "D", dir.Path("dump.txt")}});
   const BinaryRun listing =
-      RunHeadless({dir.path, "1", std::to_string(kCount), "A", dir.Path("list.txt")});
+      RunProgram({{dir.path, "1", std::to_string(kCount), "A", dir.Path("list.txt")}});
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   EXPECT_EQ(run.exit_status, 0);
@@ -234,39 +234,40 @@ TEST(ConcurrentWriter, EveryLineIsOneSomeVersionHeldForItsNumber) {
   }
 }
 
-// Runs a shell command line; returns its exit status, or -1.
-int Shell(const std::string& command) {
-  const int status = system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The program run inside a mount namespace of its own, after the shell commands mount there (the
+// program's arguments follow as "$@").
+testing::ProgramStart InMountNamespace(const std::string& mount, std::vector<std::string> args) {
+  testing::ProgramStart start{{"-m", "sh", "-c", mount + " && exec \"$0\" \"$@\"", KVR_BINARY}};
+  start.args.insert(start.args.end(), args.begin(), args.end());
+  start.binary = "/usr/bin/unshare";
+  return start;
 }
 
 TEST(ReadOnlyPlaces, WriteProtectedDiskIsError150) {
   TempDir dir;
   mkdir(dir.Path("ro").c_str(), 0755);
-  if (Shell("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here";
-  const int status =
-      Shell("unshare -m sh -c \"mount -t tmpfs -o ro tmpfs '" + dir.Path("ro") +
-            "' && exec '" KVR_BINARY "' '" + KVR_SOURCE_DIR "/sample' 1 40 A '" +
-            dir.Path("ro/out.txt") + "' >'" + dir.Path("stdout") + "' 2>/dev/null\" </dev/null");
-  EXPECT_EQ(status, 150);
-  EXPECT_EQ(ReadFile(dir.Path("stdout")), "Runtime error 150 at 0041:0010.\r\n");
+  testing::ProgramStart probe = InMountNamespace("true", {"--version"});
+  if (access(probe.binary.c_str(), X_OK) != 0 || RunProgram(probe).exit_status != 0)
+    GTEST_SKIP() << "no mount namespace here";
+  const BinaryRun run = RunProgram(InMountNamespace(
+      "mount -t tmpfs -o ro tmpfs '" + dir.Path("ro") + "'",
+      {std::string(KVR_SOURCE_DIR) + "/sample", "1", "40", "A", dir.Path("ro/out.txt")}));
+  EXPECT_EQ(run.exit_status, 150);
+  EXPECT_EQ(run.out, "Runtime error 150 at 0041:0010.\r\n");
 }
 
 TEST(ReadOnlyPlaces, DirectoryWithoutWriteRightIsError5) {
   TempDir dir;
   mkdir(dir.Path("locked").c_str(), 0555);
   chmod(dir.path.c_str(), 0755);
-  std::string as_user;
-  if (geteuid() == 0) {
-    if (Shell("setpriv --help >/dev/null 2>&1") != 0)
-      GTEST_SKIP() << "root, and no setpriv to drop it";
-    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  }
-  const int status =
-      Shell(as_user + "'" KVR_BINARY "' '" KVR_SOURCE_DIR "/sample' 1 40 A '" +
-            dir.Path("locked/out.txt") + "' >'" + dir.Path("stdout") + "' 2>/dev/null </dev/null");
-  EXPECT_EQ(status, 5);
-  EXPECT_EQ(ReadFile(dir.Path("stdout")), "Runtime error 005 at 0041:0010.\r\n");
+  // The conference files where the other user reaches them, whoever owns the source tree.
+  testing::WriteCnames(dir.path, {548, -1, {{1, "ONE", 1, " one"}}});
+  testing::ProgramStart start{{dir.path, "1", "40", "A", dir.Path("locked/out.txt")}};
+  // Root writes anywhere: the run is another user's.
+  if (geteuid() == 0) start.uid = 65534;
+  const BinaryRun run = RunProgram(start);
+  EXPECT_EQ(run.exit_status, 5);
+  EXPECT_EQ(run.out, "Runtime error 005 at 0041:0010.\r\n");
 }
 
 }  // namespace

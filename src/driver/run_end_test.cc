@@ -23,9 +23,10 @@
 #include "runtime/end_wait.h"
 #include "runtime/signals.h"
 #include "runtime/wait_feed.h"
-#include "testing/background_run.h"
 #include "testing/cnames_fixture.h"
 #include "testing/lease_holder.h"
+#include "testing/pane_run.h"
+#include "testing/program_run.h"
 #include "testing/slow_terminal.h"
 #include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
@@ -34,9 +35,9 @@
 namespace kvr {
 namespace {
 
-using kvr::testing::BackgroundRun;
 using kvr::testing::BinaryRun;
 using kvr::testing::ReadFile;
+using kvr::testing::StartedProgram;
 using kvr::testing::TempDir;
 
 RunResult IoError(int dos_error, int host_error, const char* file, CodeLocation where) {
@@ -312,7 +313,7 @@ TEST(EndOfTheRun, EndingSignalsThatComeTogetherKeepEveryHeldLine) {
   for (int round = 0; round < 10 && tried < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string out = dir.Path("out" + std::to_string(round) + ".txt");
-    BackgroundRun run({dir.path, "32767", "0", "D", out});
+    StartedProgram run({{dir.path, "32767", "0", "D", out}});
     // Handling armed (SIGTERM caught), then a few hundred conferences read (three reads each),
     // counted from the arming, so that whatever the process read before its main flow (a
     // sanitizer's start-up) does not count.
@@ -329,15 +330,13 @@ TEST(EndOfTheRun, EndingSignalsThatComeTogetherKeepEveryHeldLine) {
     struct stat st = {};
     // Too far already (its first write-out done), or over: the moment was missed.
     if (armed_at < 0 || reads - armed_at < 1000 || stat(out.c_str(), &st) != 0 || st.st_size != 0) {
-      run.Signal(SIGKILL);
-      run.WaitForEnd();
-      continue;
+      continue;  // killed as the run goes out of scope
     }
     ++tried;
     run.Signal(SIGTERM);
     run.Signal(SIGHUP);
     run.Signal(SIGCONT);
-    const BinaryRun ended = run.Wait(30);
+    const BinaryRun ended = run.Finish();
     EXPECT_TRUE(ended.signal == SIGHUP || ended.signal == SIGTERM) << ended.signal;
     const std::string got = ReadFile(out);
     EXPECT_FALSE(got.empty()) << "the held lines were lost";
@@ -358,20 +357,11 @@ TEST(EndOfTheRun, WithStandardDescriptorsClosedTheNotesNeverLandInTheOutputFile)
   ASSERT_EQ(mkfifo(dir.Path("cnames.@@@").c_str(), 0644), 0);
   testing::LeaseHolder lease(dir.Path("cnames.ADD"), F_WRLCK, false);
   if (!lease.Taken()) GTEST_SKIP() << "this host grants no leases";
-  testing::TmuxPane pane(80, 25,
-                         "cd " + testing::ShellQuote(dir.path) +
-                             " && '" KVR_BINARY
-                             "' . 1 40 A out.txt <&- 2>&-; echo $? >rc; exec sleep 600");
-  pid_t pid = -1;
-  for (int i = 0; i < 3000 && (pid < 0 || testing::CurrentCall(pid) != SYS_openat); ++i) {
-    pid = pane.ShellChild();
-    usleep(10000);
-  }
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(testing::CurrentCall(pid), SYS_openat) << "never waited for the lease";
-  pane.Tmux("send-keys -t t C-c");
-  ASSERT_TRUE(testing::TmuxPane::WaitForFile(dir.Path("rc"), 30));
-  EXPECT_EQ(ReadFile(dir.Path("rc")), "255\n");
+  testing::PaneRun pane({{".", "1", "40", "A", "out.txt"}, dir.path, 80, 25, "<&- 2>&-"});
+  ASSERT_TRUE(pane.WaitInCall(SYS_openat)) << "never waited for the lease";
+  pane.Keys("C-c");
+  ASSERT_TRUE(pane.WaitForEnd());
+  EXPECT_EQ(pane.ExitStatus(), 255);
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "") << "the notes went into the output file";
 }
 
@@ -383,26 +373,21 @@ TEST(EndOfTheRun, KillOnAStoppedJobEndsIt) {
   TempDir dir;
   testing::WriteCnames(dir.path, {548, -1, {{1, "ONE", 1, " one"}}});
   ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0644), 0);
-  testing::TmuxPane pane(
-      80, 25, "cd " + testing::ShellQuote(dir.path) + " && exec /bin/bash --norc --noprofile -i");
   // Held in the creation of its output file: a FIFO nobody reads.
-  pane.Tmux("send-keys -t t " +
-            testing::ShellQuote(std::string("'") + KVR_BINARY + "' . 1 40 A fifo") + " Enter");
-  pid_t pid = -1;
-  for (int i = 0; i < 3000 && (pid < 0 || testing::CurrentCall(pid) != SYS_openat); ++i) {
-    pid = pane.ShellChild();
-    usleep(10000);
-  }
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(testing::CurrentCall(pid), SYS_openat) << "never waited for the FIFO's reader";
-  pane.Tmux("send-keys -t t C-z");
-  for (int i = 0; i < 3000 && ProcessState(pid) != 'T'; ++i)
-    usleep(10000);
+  testing::PaneStart start{{".", "1", "40", "A", "fifo"}, dir.path};
+  start.job_control = true;
+  testing::PaneRun pane(start);
+  ASSERT_TRUE(pane.WaitInCall(SYS_openat)) << "never waited for the FIFO's reader";
+  const pid_t pid = pane.ProgramPid();
+  pane.Keys("C-z");
+  const double until = testing::MonotonicSeconds() + 30;
+  while (ProcessState(pid) != 'T' && testing::MonotonicSeconds() < until)
+    usleep(1000);
   ASSERT_EQ(ProcessState(pid), 'T') << "Ctrl-Z did not stop it";
-  pane.Tmux("send-keys -t t 'kill %1' Enter");
+  pane.Type("kill %1");
   char state = 'T';
-  for (int i = 0; i < 1000 && (state = ProcessState(pid)) != 0 && state != 'Z'; ++i)
-    usleep(10000);
+  while ((state = ProcessState(pid)) != 0 && state != 'Z' && testing::MonotonicSeconds() < until)
+    usleep(1000);
   EXPECT_TRUE(state == 0 || state == 'Z') << "still there, state " << state;
   if (state != 0 && state != 'Z') kill(pid, SIGKILL);
 }
