@@ -43,16 +43,18 @@ class TerminalGivenBack : public ::testing::Test {
   // A dump of the long set on terminal, which must end well.
   TerminalRun Dump(SlowTerminal terminal) {
     terminal.cwd = dir_.path;
-    terminal.rows = 60;  // drawings of many rows: more than a stalled terminal holds
+    // Drawings of many rows: a few of them are more than a stalled terminal holds, however fast
+    // the run is.
+    terminal.rows = 200;
     const TerminalRun run =
         RunOnSlowTerminal({KVR_BINARY, ".", "32767", "0", "D", "out.txt"}, terminal);
     EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
     return run;
   }
 
-  // An 80x60 terminal that showed noise, after bytes.
+  // An 80x200 terminal that showed noise, after bytes.
   static std::unique_ptr<TerminalEmulator> Shown(const std::string& bytes) {
-    auto t = std::make_unique<TerminalEmulator>(80, 60);
+    auto t = std::make_unique<TerminalEmulator>(80, 200);
     for (Cell& cell : t->cells)
       cell = {'#', 0x5A};
     t->Feed(bytes);
@@ -114,7 +116,7 @@ TEST_F(TerminalGivenBack, ACtrlZAndFgWhileTheEndWaitsAreFollowedByTheWholeScreen
   stalled.stall_seconds = 3;
   stalled.typed = {{1.5, "\x1a"}};
   stalled.cwd = dir_.path;
-  stalled.rows = 60;
+  stalled.rows = 200;
   // A shell with job control: the Ctrl-Z stops the run, the shell says so and brings it back to
   // the foreground at once, echoing its command, all while the end waits for the terminal.
   const TerminalRun run =
