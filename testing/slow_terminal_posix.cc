@@ -58,7 +58,7 @@ TerminalRun Run(const SlowTerminal& terminal, Child child) {
   }
   // The reader: each step takes what the rate allows since the start of reading, in pieces small
   // enough that the terminal's buffer fills as on a slow line.
-  const double read_from = start + terminal.stall_seconds;
+  double read_from = start + terminal.stall_seconds;
   size_t taken = 0;
   bool exited = false;
   int status = 0;
@@ -74,6 +74,8 @@ TerminalRun Run(const SlowTerminal& terminal, Child child) {
       run.exit_seconds = Now() - start;
     }
     const double now = Now();
+    // A run that has ended sends nothing more: its stall is over, what it sent is read now.
+    if (exited && now < read_from) read_from = now;
     size_t allowed = sizeof buffer;
     if (now < read_from) {
       allowed = 0;

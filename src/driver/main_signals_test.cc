@@ -207,6 +207,55 @@ TEST_F(ShadowingNames, OtherNamesThereAndTheSameNamesElsewhereAreWritten) {
   }
 }
 
+TEST_F(ShadowingNames, ALinkChainToAHiddenNameIsRefusedUpToTheHostsLimitAndBeyond) {
+  struct Case {
+    int links;  // in the chain, the last one the output name
+    int status;
+    std::string err;  // after the name
+  } const cases[] = {
+      {39, 5, "has the name of a conference file in the directory this run reads; not created\n"},
+      // The host's own limit: it would still follow this chain and create the file.
+      {40, 5, "has the name of a conference file in the directory this run reads; not created\n"},
+      {41, 3, "Too many levels of symbolic links\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.links) + " links");
+    const std::string chain = dir_.Path("chain" + std::to_string(c.links));
+    mkdir(chain.c_str(), 0755);
+    // The first link names a file there is none of: created, it would hide CNAMES.ADD.
+    ASSERT_EQ(symlink((up_ + "/cnames.ADD").c_str(), (chain + "/1").c_str()), 0);
+    for (int n = 2; n <= c.links; ++n)
+      ASSERT_EQ(symlink(std::to_string(n - 1).c_str(), (chain + "/" + std::to_string(n)).c_str()),
+                0);
+    const std::string outfile = chain + "/" + std::to_string(c.links);
+    const BinaryRun run = Run("A", outfile);
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(run.err, "kvr_dmp: " + outfile + ": " + c.err);
+    EXPECT_FALSE(FileExists(up_ + "/cnames.ADD"));
+  }
+}
+
+TEST_F(ShadowingNames, AHardLinkElsewhereToAConferenceFileIsRefusedAndTheFileKept) {
+  mkdir(dir_.Path("elsewhere").c_str(), 0755);
+  for (const char* file : {"CNAMES.@@@", "CNAMES.ADD"}) {
+    for (const char* command : {"A", "D"}) {
+      SCOPED_TRACE(std::string(file) + " " + command);
+      const std::string link = dir_.Path("elsewhere/listing.txt");
+      unlink(link.c_str());
+      ASSERT_EQ(::link((up_ + "/" + file).c_str(), link.c_str()), 0);
+      const std::string before = ReadFile(link);
+      ASSERT_FALSE(before.empty());
+      const BinaryRun run = Run(command, link);
+      EXPECT_EQ(run.exit_status, 5);
+      EXPECT_EQ(run.out, std::string("Runtime error 005 at 004") + (command[0] == 'A' ? "1" : "2") +
+                             ":0010.\r\n");
+      EXPECT_EQ(run.err,
+                "kvr_dmp: " + link + ": is a conference file this run reads; left untouched\n");
+      EXPECT_EQ(ReadFile(up_ + "/" + file), before);
+    }
+  }
+}
+
 // --- Why a listing is empty ------------------------------------------------------------------
 
 TEST(EmptyListings, SayOnStandardErrorWhichFileCouldNotBeOpenedAndWhy) {
@@ -274,6 +323,24 @@ TEST(EmptyListings, NoFreeHandleAndNoPermissionAreSaidToo) {
   const BinaryRun no_permission = RunProgram(as_nobody);
   EXPECT_EQ(no_permission.exit_status, 0);
   EXPECT_EQ(no_permission.err, "kvr_dmp: " + adds + ": Permission denied\n");
+}
+
+TEST(EmptyListings, AConferenceFileOpenedAboveDescriptor32767IsTooManyOpenFiles) {
+  // Every descriptor up to 32767 taken: the conference files' opens get higher ones.
+  if (!testing::DescriptorsCanReach(32767)) {
+    GTEST_SKIP() << "this host lets no process have descriptors above 32767 (its hard limit is "
+                    "lower, and raising it takes CAP_SYS_RESOURCE)";
+  }
+  TempDir dir;
+  chmod(dir.path.c_str(), 0755);
+  testing::WriteCnames(dir.path, {548, -1, {{1, "ONE", 1, " one"}}});
+  ProgramStart start{{dir.path, "1", "40", "A", dir.Path("out.txt")}};
+  start.occupied_through = 32767;
+  const BinaryRun run = RunProgram(start);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "kvr_dmp: " + dir.Path("cnames.@@@") + ": Too many open files\nkvr_dmp: " +
+                         dir.Path("cnames.ADD") + ": Too many open files\n");
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), "");
 }
 
 TEST(EmptyListings, TheNotesComeAlsoWithARunTimeErrorAndAnEndingSignal) {

@@ -237,6 +237,27 @@ TEST(EndRunOnATerminal, ASignalDuringTheEndsWaitEndsItAtOnceAndTheColoursGoBack)
   EXPECT_EQ(terminal.attr, 0x07) << "colours given back";
 }
 
+// In the child: as EndOnAFullTerminalCutBySignal, with a keyboard break instead.
+int EndOnAFullTerminalCutByABreak() {
+  InstallSignalHandling();
+  if (!FillTheTerminal()) return 3;
+  alarm(2);
+  kvr::testing::SignalWhenInCall(getpid(), SYS_poll, SIGINT);
+  EndRun({RunEnd::kDone});
+}
+
+TEST(EndRunOnATerminal, ABreakDuringTheEndsWaitEndsItAtOnceAndTheColoursGoBack) {
+  kvr::testing::SlowTerminal slow;
+  slow.stall_seconds = 4;
+  const kvr::testing::TerminalRun run =
+      RunFunctionOnSlowTerminal(EndOnAFullTerminalCutByABreak, slow);
+  EXPECT_EQ(run.signal, 0) << "SIGALRM: the wait went on after the break";
+  EXPECT_EQ(run.exit_status, 0);  // the run was done: the break cuts only its wait
+  testing::TerminalEmulator terminal(80, 25);
+  terminal.Feed(run.bytes);
+  EXPECT_EQ(terminal.attr, 0x07) << "colours given back";
+}
+
 // In the child: while a wait of the run-time feeds a full terminal, the feeder names the terminal
 // as what the wait must watch, and hands it more once it takes more.
 int FeedAFullTerminal() {

@@ -48,6 +48,35 @@ TEST(HostCreateOutput, TruncatesOnlyWhatIsNotKept) {
   EXPECT_EQ(HostClose(fd), 0);
 }
 
+TEST(HostCreateOutput, AKeptFileIsTheSameDeviceAndInode) {
+  TempDir dir;
+  const std::string file = dir.Path("file");
+  WriteFile(file, "data");
+  const FileIdentity same = IdentityOf(file);
+  struct Case {
+    const char* what;
+    FileIdentity keep;
+    bool refused;
+  } const cases[] = {
+      {"the same device and inode", same, true},
+      {"the same inode on another device", {same.device + 1, same.inode}, false},
+      {"another inode on the same device", {same.device, same.inode + 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(file, "data");
+    OutputGuard guard;
+    guard.keep = &c.keep;
+    guard.keep_count = 1;
+    int error = 0;
+    const int fd = HostCreateOutput(file.c_str(), guard, &error);
+    EXPECT_EQ(fd < 0, c.refused);
+    EXPECT_EQ(error, c.refused ? kHostErrnoIsInputFile : 0);
+    EXPECT_EQ(ReadFile(file), c.refused ? "data" : "");
+    if (fd >= 0) close(fd);
+  }
+}
+
 TEST(HostCreateOutput, GivesTheHostErrno) {
   TempDir dir;
   struct Case {
