@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Measures kvr_dmp: headless time and memory against a plain-loop floor, system calls and
-instructions per conference, the cost of drawing in a real terminal against cat, and a dump on
-slow lines (960 bytes and 50 KB a second) against the same run headless.
+instructions per conference, the cost of drawing in a real terminal against cat, and the bytes a
+terminal is sent and runs on slow lines (960 bytes and 50 KB a second) against the same run
+headless, on a terminal type that declares background colour erase (xterm) and one that does not
+(screen).
 
-Usage: bench/bench.py [--runs N] [--markdown FILE] [--quick]
+Usage: bench/bench.py [--runs N] [--markdown FILE] [--quick] [--against LABEL=BINARY]...
+
+--against adds the same terminal rows for another build of the program (say an older commit's),
+run by turns with this one.
 
 Builds a Release binary in build-release/, generates the data sets in build-release/bench-data/,
 and prints one table. Needs strace, valgrind and tmux for their columns (skipped without them).
@@ -41,8 +46,11 @@ def build():
     sh("c++", "-O2", "-std=c++20", "-o", MEASURE, os.path.join(ROOT, "bench", "measure.cc"))
     sh("c++", "-O2", "-std=c++20", "-I", os.path.join(ROOT, "src"), "-I", ROOT, "-o", SLOW_LINE,
        os.path.join(ROOT, "bench", "slow_line.cc"), os.path.join(ROOT, "testing", "slow_terminal_posix.cc"),
-       os.path.join(ROOT, "testing", "terminal_emulator.cc"), os.path.join(ROOT, "src", "console", "cp437.cc"),
-       os.path.join(ROOT, "src", "console", "terminal_draw.cc"), os.path.join(ROOT, "src", "console", "screen.cc"))
+       os.path.join(ROOT, "testing", "terminal_emulator.cc"),
+       *(os.path.join(ROOT, "src", "console", f) for f in ("cp437.cc", "terminal_draw.cc", "screen.cc",
+                                                          "glyph_encoding.cc", "terminfo_posix.cc",
+                                                          "terminal_traits.cc")),
+       "-ltinfo")
 
 
 def make_data():
@@ -176,32 +184,82 @@ def terminal_bytes(pane, command, workdir):
     return total
 
 
-def slow_line(rate, argv):
-    """One run on an 80x25 pseudo-terminal read at rate bytes a second (0: at once): seconds to the
-    program's exit, seconds until the terminal had everything, bytes sent, digest of the screen."""
-    out = subprocess.run([SLOW_LINE, str(rate)] + argv, capture_output=True, text=True, check=True).stdout.split()
-    return float(out[0]), float(out[1]), int(out[2]), out[3]
+def slow_line(term, rate, argv):
+    """One run on an 80x25 pseudo-terminal of type term read at rate bytes a second (0: at once):
+    seconds to the program's exit, seconds until the reader had everything, seconds until its
+    screen was the final one, bytes sent, digest of the final screen."""
+    out = subprocess.run([SLOW_LINE, term, str(rate)] + argv, capture_output=True, text=True,
+                         check=True).stdout.split()
+    return {"end": float(out[0]), "taken": float(out[1]), "complete": float(out[2]), "bytes": int(out[3]),
+            "digest": out[4]}
 
 
-def slow_line_rows(argv, runs):
-    """The dump on slow lines against the same run headless, by turns; the final screen held
-    against the one a terminal that reads at once shows."""
-    reference = slow_line(0, argv)[3]
-    rows = []
-    for rate, label in [(960, "960 B/s (9600 baud)"), (50000, "50 KB/s")]:
-        ends, dones, sent, same, headless = [], [], [], True, []
-        for _ in range(min(runs, 3) if rate < 10000 else runs):
-            end, done, n, digest = slow_line(rate, argv)
-            headless.append(measure_once(argv)[0])
-            ends.append(end)
-            dones.append(done)
-            sent.append(n)
-            same = same and digest == reference
-        end, base = statistics.median(ends), statistics.median(headless)
-        rows.append([f"dump of 32767 lines, {label}", f"{end * 1000:.0f} ms", f"{base * 1000:.0f} ms",
-                     f"{end / base:.2f}", f"{statistics.median(dones):.1f} s", f"{statistics.median(sent):,.0f}",
-                     "yes" if same else "NO"])
-    return rows
+# The readers: how the slow line's far end takes the bytes. Each read takes what the rate allows
+# since the reader began, at most 4096 bytes; between reads that take nothing it sleeps 1 ms.
+READERS = {0: "at once (every read takes what is there, up to 4096 bytes)",
+           50000: "50 KB/s (at most 50,000 bytes a second since it began; reads about every 1 ms, ~50 bytes each)",
+           960: "960 B/s (9600 baud; reads about every 1 ms, ~1 byte each)"}
+TERMS = [("xterm", "bce"), ("screen", "no bce")]
+
+
+def spread(values, fmt):
+    return f"{fmt(statistics.median(values))} ({fmt(min(values))}-{fmt(max(values))})"
+
+
+def terminal_rows(binaries, sample, full, out, runs):
+    """Every terminal configuration of every binary, one round after another, each round with the
+    same commands headless: bytes at once, the 50 KB/s ends against headless, the 960 B/s final
+    screen. The final screen of every run is held against the one the same binary leaves on the
+    same terminal type read at once."""
+    commands = {"sample listing": [sample, "1", "40", "A", out],
+                "listing of 32767": [full, "1", str(COUNT), "A", out],
+                "dump of 32767": [full, str(COUNT), "0", "D", out]}
+    plan = [(0, c) for c in commands] + [(50000, "listing of 32767"), (50000, "dump of 32767"),
+                                         (960, "sample listing")]
+    reference = {(label, term, c): slow_line(term, 0, [path] + commands[c])["digest"]
+                 for label, path in binaries for term, _ in TERMS for c in commands}
+    samples = {}
+    headless = {c: [] for c in commands}
+    for _ in range(runs):
+        for c in commands:
+            headless[c].append(measure_once([BIN] + commands[c])[0])
+        for rate, c in plan:
+            for label, path in binaries:
+                for term, _ in TERMS:
+                    r = slow_line(term, rate, [path] + commands[c])
+                    r["exact"] = r["digest"] == reference[(label, term, c)]
+                    samples.setdefault((rate, c, label, term), []).append(r)
+    tables = []
+    for rate, title, header in [
+            (0, "bytes sent", "| run | terminal | build | bytes sent | final screen exact |"),
+            (50000, "program end against headless",
+             "| run | terminal | build | program ends | headless | ratio | terminal complete | bytes sent | final screen exact |"),
+            (960, "final screen complete",
+             "| run | terminal | build | final screen complete | bytes sent | final screen exact |")]:
+        rows = [f"Reader {READERS[rate]}: {title}.", "", header, "|" + "---|" * (header.count("|") - 1)]
+        for r, c in plan:
+            if r != rate:
+                continue
+            for term, kind in TERMS:
+                for label, _ in binaries:
+                    got = samples[(rate, c, label, term)]
+                    exact = sum(x["exact"] for x in got)
+                    cells = [c, f"{term} ({kind})", label]
+                    sent = spread([x["bytes"] for x in got], lambda v: f"{v:,.0f}")
+                    if rate == 50000:
+                        ratios = [x["end"] / h for x, h in zip(got, headless[c])]
+                        cells += [spread([x["end"] * 1000 for x in got], lambda v: f"{v:.0f}") + " ms",
+                                  spread([h * 1000 for h in headless[c]], lambda v: f"{v:.0f}") + " ms",
+                                  spread(ratios, lambda v: f"{v:.2f}"),
+                                  spread([x["complete"] for x in got], lambda v: f"{v:.2f}") + " s", sent]
+                    elif rate == 960:
+                        cells += [spread([x["complete"] for x in got], lambda v: f"{v:.2f}") + " s", sent]
+                    else:
+                        cells += [sent]
+                    cells.append(f"{exact} of {len(got)}")
+                    rows.append("| " + " | ".join(cells) + " |")
+        tables.append(rows)
+    return tables
 
 
 def fmt_time(m):
@@ -214,8 +272,10 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--markdown")
     parser.add_argument("--quick", action="store_true", help="fewer runs, no callgrind")
+    parser.add_argument("--against", action="append", default=[], metavar="LABEL=BINARY")
     args = parser.parse_args()
     runs = 3 if args.quick else args.runs
+    load_at_start = os.getloadavg()[0]
     build()
     make_data()
     full, sparse, empty = (os.path.join(DATA, s) for s in ("full", "sparse", "empty"))
@@ -281,11 +341,17 @@ def main():
                                   f"{sent:,}", f"{stream_bytes:,}", f"{sent / stream_bytes:.4f}"])
         finally:
             pane.close()
-    slow_rows = slow_line_rows([BIN, full, str(COUNT), "0", "D", out], runs)
+    binaries = [("this", BIN)] + [tuple(a.split("=", 1)) for a in args.against]
+    slow_tables = terminal_rows(binaries, os.path.join(ROOT, "sample"), full, out, runs)
     shutil.rmtree(work, ignore_errors=True)
 
     machine = f"{platform.node() and 'this machine'}: {os.cpu_count()} cores, {platform.processor() or platform.machine()}, Linux {platform.release()}"
-    lines = [f"Measured {time.strftime('%Y-%m-%d')} on {machine}; medians of {runs} runs, spread in brackets.", ""]
+    load = os.getloadavg()[0]
+    command = "python3 bench/bench.py " + " ".join(sys.argv[1:])
+    affinity = len(os.sched_getaffinity(0))
+    lines = [f"Measured {time.strftime('%Y-%m-%d')} on {machine}, on {affinity} of them "
+             f"(load {load_at_start:.1f} at the start, {load:.1f} at the end); medians of {runs} runs, spread in brackets.",
+             "", f"Made by `{command}`.", ""]
     lines += ["| run | wall | user / sys | peak RSS | floor wall | ratio to floor | syscalls per conference |",
               "|---|---|---|---|---|---|---|"]
     lines += ["| " + " | ".join(r) + " |" for r in rows]
@@ -297,10 +363,10 @@ def main():
                   "| run | in tmux | headless | terminal adds | cat of the stream | added / cat | bytes sent | stream bytes | sent / stream |",
                   "|---|---|---|---|---|---|---|---|---|"]
         lines += ["| " + " | ".join(r) + " |" for r in term_rows]
-    lines += ["", "On a slow line (a pseudo-terminal whose reader takes at most so many bytes a second):", "",
-              "| run | program ends | headless | ratio | terminal has it all | bytes sent | final screen exact |",
-              "|---|---|---|---|---|---|---|"]
-    lines += ["| " + " | ".join(r) + " |" for r in slow_rows]
+    lines += ["", "On an 80x25 pseudo-terminal of each type, its far end read by a reader of the rate given "
+              "(medians, spread in brackets; the ratio is each round's end over the headless run beside it):"]
+    for table in slow_tables:
+        lines += [""] + table
     text = "\n".join(lines)
     print(text)
     if args.markdown:

@@ -24,12 +24,19 @@ struct SlowTerminal {
   std::vector<Typed> typed;
 };
 
+// One read of the reader: the bytes it had then, and when.
+struct TimedRead {
+  size_t end;      // the count of bytes read so far
+  double seconds;  // from the start
+};
+
 struct TerminalRun {
-  int exit_status = -1;      // -1 when it did not exit normally
-  int signal = 0;            // the signal that ended it, 0 when none
-  std::string bytes;         // everything the terminal was sent, in order
-  double exit_seconds = 0;   // from the start to the program's exit
-  double taken_seconds = 0;  // from the start to the reader having read the last byte
+  int exit_status = -1;          // -1 when it did not exit normally
+  int signal = 0;                // the signal that ended it, 0 when none
+  std::string bytes;             // everything the terminal was sent, in order
+  double exit_seconds = 0;       // from the start to the program's exit
+  double taken_seconds = 0;      // from the start to the reader having read the last byte
+  std::vector<TimedRead> reads;  // every read, in order
 };
 
 // Runs argv (the program's path first) in a session of its own with the terminal as controlling

@@ -103,6 +103,7 @@ TerminalRun Run(const SlowTerminal& terminal, Child child) {
     run.bytes.append(buffer, static_cast<size_t>(n));
     taken += static_cast<size_t>(n);
     run.taken_seconds = Now() - start;
+    run.reads.push_back({run.bytes.size(), run.taken_seconds});
   }
   if (!exited) waitpid(pid, &status, 0);
   close(master);
