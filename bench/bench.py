@@ -209,15 +209,16 @@ def spread(values, fmt):
 def terminal_rows(binaries, sample, full, out, runs):
     """Every terminal configuration of every binary, one round after another, each round with the
     same commands headless: bytes at once, the 50 KB/s ends against headless, the 960 B/s final
-    screen. The final screen of every run is held against the one the same binary leaves on the
-    same terminal type read at once."""
+    screen. The final screen of every run is held against the one the same binary leaves on a
+    terminal that declares background colour erase (what every build so far draws right), read
+    at once."""
     commands = {"sample listing": [sample, "1", "40", "A", out],
                 "listing of 32767": [full, "1", str(COUNT), "A", out],
                 "dump of 32767": [full, str(COUNT), "0", "D", out]}
     plan = [(0, c) for c in commands] + [(50000, "listing of 32767"), (50000, "dump of 32767"),
                                          (960, "sample listing")]
-    reference = {(label, term, c): slow_line(term, 0, [path] + commands[c])["digest"]
-                 for label, path in binaries for term, _ in TERMS for c in commands}
+    reference = {(label, c): slow_line(TERMS[0][0], 0, [path] + commands[c])["digest"]
+                 for label, path in binaries for c in commands}
     samples = {}
     headless = {c: [] for c in commands}
     for _ in range(runs):
@@ -227,7 +228,7 @@ def terminal_rows(binaries, sample, full, out, runs):
             for label, path in binaries:
                 for term, _ in TERMS:
                     r = slow_line(term, rate, [path] + commands[c])
-                    r["exact"] = r["digest"] == reference[(label, term, c)]
+                    r["exact"] = r["digest"] == reference[(label, c)]
                     samples.setdefault((rate, c, label, term), []).append(r)
     tables = []
     for rate, title, header in [

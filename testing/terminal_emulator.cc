@@ -125,6 +125,9 @@ void TerminalEmulator::Csi(std::string_view params, char final) {
       y = std::min(arg(0, 1), rows);
       x = std::min(arg(1, 1), cols);
       break;
+    case 'C':
+      x = std::min(x + arg(0, 1), cols);
+      break;
     case 'K':
       for (int col = x; col <= cols; ++col)
         Erase(col, y);

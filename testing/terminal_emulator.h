@@ -19,8 +19,8 @@ struct TerminalEmulator {
   // Acts on bytes: UTF-8 glyphs (mapped back to CP437; with single_byte, bytes 0x80-0xFF are CP437
   // codes themselves), CR, LF, BS, BEL, CAN (also abandoning a sequence it cuts), ESC 7/8, the
   // line-drawing set's switches ESC ( 0 and ESC ( B (and SO and SI, as capture-pane -e marks its
-  // cells) and the CSI sequences H, m, K, J, r and S, and X and b where enabled. Anything else is
-  // recorded in unknown. The line-drawing set's glyphs come back as the CP437 single-line box
+  // cells) and the CSI sequences H, C, m, K, J, r and S, and X and b where enabled. Anything else
+  // is recorded in unknown. The line-drawing set's glyphs come back as the CP437 single-line box
   // glyphs and the medium shade.
   void Feed(std::string_view bytes);
 

@@ -159,7 +159,7 @@ TEST_F(ConsoleDrawing, UnchangedCallsSendAlmostNothing) {
   MoveCursor(1, CursorRow());
   EXPECT_EQ(g_last_draw, "\r");
   ConsoleWrite("    13");
-  EXPECT_EQ(g_last_draw, "    13");  // re-sending five cells is shorter than a cursor move
+  EXPECT_EQ(g_last_draw, "\x1b[5C3");  // a move forward is shorter than re-sending five cells
   MoveCursor(1, CursorRow());
   SetTextColor(11);
   ConsoleWrite("    13");

@@ -8,7 +8,7 @@ namespace kvr {
 namespace {
 
 constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr int kMaxResendGap = 6;  // cells re-sent rather than jumped over with a cursor move
+constexpr int kMaxResendGap = 6;  // at most so many cells are re-sent rather than jumped over
 // Fewer cells to blank than this are written as blanks: an erase, with the move and colours it
 // needs, would cost as much.
 constexpr int kMinEraseCells = 4;
@@ -70,7 +70,7 @@ class Drawer {
   void Attr(uint8_t attr);
   void DefaultColours();
   uint8_t BlankAttr(uint8_t attr) const;
-  bool GapIsShownInForce(int x);
+  int ResendBytes(int x);
   void MoveTo(int x, int y);
   void Put(uint8_t ch);
   void LineDrawingOff();
@@ -133,24 +133,50 @@ uint8_t Drawer::BlankAttr(uint8_t attr) const {
   return SgrIsAttribute(sh_.sgr) ? static_cast<uint8_t>((sh_.sgr & 0x8F) | Background(attr)) : attr;
 }
 
-// The cells from the terminal's cursor up to column x of its row already show in the colours in
-// force, so writing them again changes nothing.
-bool Drawer::GapIsShownInForce(int x) {
+// What writing again the cells from the terminal's cursor up to column x of its row costs, when
+// they already show in the colours in force (a blank on the background in force), so that doing
+// so changes nothing; -1 when they do not.
+int Drawer::ResendBytes(int x) {
+  if (!SgrIsAttribute(sh_.sgr)) return -1;
+  int bytes = 0;
+  GlyphSet set = sh_.glyph_set;
   for (int gx = sh_.x; gx < x; ++gx) {
-    if (ShownAt(gx, sh_.y).attr != sh_.sgr) return false;
+    const Cell c = ShownAt(gx, sh_.y);
+    if (IsBlank(c.ch) ? Background(c.attr) != Background(static_cast<uint8_t>(sh_.sgr))
+                      : c.attr != sh_.sgr) {
+      return -1;
+    }
+    const GlyphBytes& g = glyphs_.glyph[IsBlank(c.ch) ? ' ' : c.ch];
+    const GlyphSet needs = g.line_drawing ? GlyphSet::kLineDrawing : GlyphSet::kOwn;
+    if (needs != set) bytes += kLineDrawingSwitchBytes;
+    set = needs;
+    bytes += g.count;
   }
-  return true;
+  return bytes;
 }
 
 void Drawer::MoveTo(int x, int y) {
   if (sh_.x == x && sh_.y == y) return;
   if (sh_.y == y && x == 1) {
     out_.Byte('\r');
-  } else if (sh_.y == y && y <= height_ && sh_.x > 0 && x > sh_.x && x - 1 <= width_ &&
-             x - sh_.x <= kMaxResendGap && GapIsShownInForce(x)) {
-    // A few cells the terminal already shows in the current colours cost less than a jump.
-    for (int gx = sh_.x; gx < x; ++gx)
-      Put(ShownAt(gx, y).ch);
+  } else if (sh_.y == y && sh_.x > 0 && x > sh_.x) {
+    // Forward on the row: a few cells the terminal already shows in the current colours, sent
+    // again, where they cost less than a move forward (CSI n C).
+    const int gap = x - sh_.x;
+    const int forward_bytes = 3 + (gap >= 100 ? 3 : gap >= 10 ? 2 : gap > 1 ? 1 : 0);
+    const int resend_bytes =
+        y <= height_ && x - 1 <= width_ && gap <= kMaxResendGap ? ResendBytes(x) : -1;
+    if (resend_bytes >= 0 && resend_bytes <= forward_bytes) {
+      for (int gx = sh_.x; gx < x; ++gx) {
+        Cell& c = ShownAt(gx, y);
+        if (IsBlank(c.ch)) c = {' ', static_cast<uint8_t>(sh_.sgr)};
+        Put(c.ch);
+      }
+    } else {
+      out_.Text("\x1b[");
+      if (gap > 1) out_.Number(gap);
+      out_.Byte('C');
+    }
   } else {
     out_.Text("\x1b[");
     out_.Number(y);

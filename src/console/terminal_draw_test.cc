@@ -264,8 +264,8 @@ TEST(DrawChanges, UsesTheErasesAndRepeatsTheTerminalDeclares) {
        "\x1b[1H\x1b[0;37;44mab\x1b[J"},
       {"on a wider terminal: ECH for the screen's cells, its own colours beyond", blank_blue, kBce,
        12, 3,
-       "\x1b[1H\x1b[0;37;44m\x1b[10X\x1b[1;11H\x1b[0m\x1b[K\x1b[2H\x1b[0;37;44m\x1b[10X"
-       "\x1b[2;11H\x1b[0m\x1b[K\x1b[3H\x1b[0;37;44m\x1b[10X\x1b[3;11H\x1b[0m\x1b[K\x1b[1H"},
+       "\x1b[1H\x1b[0;37;44m\x1b[10X\x1b[10C\x1b[0m\x1b[K\x1b[2H\x1b[0;37;44m\x1b[10X"
+       "\x1b[10C\x1b[0m\x1b[K\x1b[3H\x1b[0;37;44m\x1b[10X\x1b[10C\x1b[0m\x1b[K\x1b[1H"},
       {"a run of one ASCII glyph repeated, of another written out", run_of_bars, kRep, 10, 3,
        "\x1b[1H\x1b[0;37;40m= "
        "\x1b[8b\x1b[2H\x1b[93m\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90"
