@@ -45,9 +45,6 @@ struct TmuxPane {
   // The process the pane's shell runs (its first child), -1 when there is none.
   int ShellChild() const;
 
-  // Waits until path exists (up to seconds); false on time-out.
-  static bool WaitForFile(const std::string& path, double seconds);
-
   std::string socket;
   int cols, rows;
 };

@@ -1,6 +1,5 @@
 // Drives tmux through its command line.
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -104,15 +103,6 @@ TerminalEmulator EmulatorOfCapture(int cols, int rows, const std::string& cells,
 
 std::string TmuxPane::CaptureText() const {
   return Tmux("capture-pane -p -t t");
-}
-
-bool TmuxPane::WaitForFile(const std::string& path, double seconds) {
-  for (int waited = 0; waited < seconds * 100; ++waited) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) return true;
-    usleep(10000);
-  }
-  return false;
 }
 
 }  // namespace kvr::testing

@@ -13,9 +13,9 @@
 #include "runtime/arguments.h"
 #include "runtime/end_notes.h"
 #include "runtime/signals.h"
-#include "testing/background_run.h"
 #include "testing/cnames_fixture.h"
 #include "testing/lease_holder.h"
+#include "testing/program_run.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {

@@ -11,8 +11,8 @@
 #include "cnames/file_handle.h"
 #include "runtime/signals.h"
 #include "runtime/wait_feed.h"
-#include "testing/background_run.h"
 #include "testing/lease_holder.h"
+#include "testing/program_run.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {

@@ -12,7 +12,7 @@
 
 #include "runtime/host_facts.h"
 #include "runtime/host_io.h"
-#include "testing/background_run.h"
+#include "testing/program_run.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {

@@ -17,7 +17,7 @@
 #include "runtime/run_result.h"
 #include "runtime/signals.h"
 #include "runtime/wait_feed.h"
-#include "testing/background_run.h"
+#include "testing/program_run.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
