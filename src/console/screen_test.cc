@@ -4,17 +4,14 @@
 
 #include <string>
 
+#include "testing/screen_text.h"
+
 namespace kvr {
 namespace {
 
 Screen g_s;
 
-std::string RowText(const Screen& s, int y, int from, int to) {
-  std::string text;
-  for (int x = from; x <= to; ++x)
-    text += static_cast<char>(CellAt(s, x, y).ch);
-  return text;
-}
+using kvr::testing::RowText;
 
 TEST(ScreenWrite, RowFilledExactlyThenLineEndLeavesAnEmptyRow) {
   ScreenInit(g_s, 80, 25, 0x07);
