@@ -46,11 +46,14 @@ def build():
     sh("c++", "-O2", "-std=c++20", "-o", MEASURE, os.path.join(ROOT, "bench", "measure.cc"))
     sh("c++", "-O2", "-std=c++20", "-I", os.path.join(ROOT, "src"), "-I", ROOT, "-o", SLOW_LINE,
        os.path.join(ROOT, "bench", "slow_line.cc"), os.path.join(ROOT, "testing", "slow_terminal_posix.cc"),
+       # The tests' one program starter, which the slow terminal runs the program with.
+       os.path.join(ROOT, "testing", "program_run_posix.cc"), os.path.join(ROOT, "testing", "temp_dir_posix.cc"),
+       '-DKVR_BINARY=""',
        os.path.join(ROOT, "testing", "terminal_emulator.cc"),
        *(os.path.join(ROOT, "src", "console", f) for f in ("cp437.cc", "terminal_draw.cc", "screen.cc",
                                                           "glyph_encoding.cc", "terminfo_posix.cc",
                                                           "terminal_traits.cc")),
-       "-ltinfo")
+       "-ltinfo", "-lgtest", "-lpthread")
 
 
 def make_data():

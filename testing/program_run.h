@@ -36,6 +36,11 @@ struct ProgramStart {
   // then runs from a copy in a directory of its own, which that user can reach wherever the build
   // directory is.
   int uid = -1;
+  // A terminal (a pseudo-terminal's slave) the run gets as its controlling terminal, its standard
+  // descriptors still as above; empty: none.
+  std::string terminal{};
+  // Changes to the run's environment: "NAME=value" sets NAME, "NAME" alone removes it.
+  std::vector<std::string> environment{};
   double give_up_seconds = 60;      // a run still going then is killed and fails the test
   std::string binary = KVR_BINARY;  // what is run; a test may run another program around it
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -76,6 +77,9 @@ std::string ReachableCopy(const std::string& from, const std::string& dir) {
 [[noreturn]] void BecomeTheRun(const ProgramStart& start, const std::string& out_path,
                                const std::string& err_path, char* const* argv) {
   setsid();
+  // Opened with no other terminal: it becomes the session's controlling one, which outlives the
+  // descriptor closed below.
+  if (!start.terminal.empty() && open(start.terminal.c_str(), O_RDWR) < 0) _exit(126);
   // Opened high, so none of them takes a standard descriptor's number.
   const int in = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, 100);
   const int out = fcntl(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), F_DUPFD, 101);
@@ -108,6 +112,14 @@ std::string ReachableCopy(const std::string& from, const std::string& dir) {
   if (start.uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(start.uid)) != 0 ||
                          setuid(static_cast<uid_t>(start.uid)) != 0))
     _exit(125);
+  for (const std::string& change : start.environment) {
+    const size_t equals = change.find('=');
+    if (equals == std::string::npos) {
+      unsetenv(change.c_str());
+    } else {
+      setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+    }
+  }
   execv(argv[0], argv);
   _exit(127);
 }

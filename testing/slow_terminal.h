@@ -13,6 +13,8 @@ struct SlowTerminal {
   long bytes_per_second = 0;  // what the reader takes at most; 0: whatever comes, at once
   double stall_seconds = 0;   // the reader takes nothing at all for this long first
   std::string cwd;            // where the program runs; empty: here
+  // A program still running then is killed and fails the test (a slow line's run may take long).
+  double give_up_seconds = 600;
   // The terminal type the program finds in its environment (TERM): what the test's emulator takes
   // its bytes as. Null: none.
   const char* term = "screen";

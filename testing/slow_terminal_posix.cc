@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "testing/program_run.h"
 #include "testing/slow_terminal.h"
 
 namespace kvr::testing {
@@ -25,10 +26,6 @@ void BecomeSessionOnTerminal(const char* slave_name, const SlowTerminal& termina
   setsid();
   const int slave = open(slave_name, O_RDWR);
   if (slave < 0) _exit(126);
-  struct winsize size = {};
-  size.ws_col = static_cast<unsigned short>(terminal.cols);
-  size.ws_row = static_cast<unsigned short>(terminal.rows);
-  ioctl(slave, TIOCSWINSZ, &size);
   const int null = open("/dev/null", O_RDWR);
   dup2(null, 0);
   dup2(null, 1);
@@ -43,25 +40,70 @@ void BecomeSessionOnTerminal(const char* slave_name, const SlowTerminal& termina
   }
 }
 
-template <typename Child>
-TerminalRun Run(const SlowTerminal& terminal, Child child) {
+// A function run in a forked child on the terminal.
+struct ForkedFunction {
+  ForkedFunction(int (*fn)(), const std::string& slave_name, const SlowTerminal& terminal) {
+    pid = fork();
+    if (pid == 0) {
+      BecomeSessionOnTerminal(slave_name.c_str(), terminal);
+      _exit(fn());
+    }
+  }
+  bool Ended() {
+    if (!ended) ended = waitpid(pid, &status, WNOHANG) == pid;
+    return ended;
+  }
+  void Finish(TerminalRun& run) {
+    if (!ended) waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  }
+  pid_t pid = -1;
+  bool ended = false;
+  int status = 0;
+};
+
+// A program run on the terminal by the one starter, its standard descriptors its own.
+struct ProgramOnTerminal {
+  ProgramOnTerminal(const std::vector<std::string>& argv, const std::string& slave_name,
+                    const SlowTerminal& terminal)
+      : program(StartOf(argv, slave_name, terminal)) {}
+  static ProgramStart StartOf(const std::vector<std::string>& argv, const std::string& slave_name,
+                              const SlowTerminal& terminal) {
+    ProgramStart start{{argv.begin() + 1, argv.end()}, terminal.cwd};
+    start.binary = argv[0];
+    start.terminal = slave_name;
+    start.environment = {terminal.term != nullptr ? std::string("TERM=") + terminal.term : "TERM"};
+    start.give_up_seconds = terminal.give_up_seconds;
+    return start;
+  }
+  bool Ended() const { return program.Ended(); }
+  void Finish(TerminalRun& run) {
+    const BinaryRun ended = program.Finish();
+    run.exit_status = ended.exit_status;
+    run.signal = ended.signal;
+  }
+  StartedProgram program;
+};
+
+// Runs what Child starts on a new pseudo-terminal of the terminal's size, read as it says.
+template <typename Child, typename Arg>
+TerminalRun Run(const SlowTerminal& terminal, const Arg& arg) {
   TerminalRun run;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
   const std::string slave_name = ptsname(master);
+  struct winsize size = {};
+  size.ws_col = static_cast<unsigned short>(terminal.cols);
+  size.ws_row = static_cast<unsigned short>(terminal.rows);
+  ioctl(master, TIOCSWINSZ, &size);
   const double start = Now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    BecomeSessionOnTerminal(slave_name.c_str(), terminal);
-    child();
-    _exit(127);
-  }
+  Child child(arg, slave_name, terminal);
   // The reader: each step takes what the rate allows since the start of reading, in pieces small
   // enough that the terminal's buffer fills as on a slow line.
   double read_from = start + terminal.stall_seconds;
   size_t taken = 0;
   bool exited = false;
-  int status = 0;
   char buffer[4096];
   size_t typed = 0;
   for (;;) {
@@ -69,7 +111,7 @@ TerminalRun Run(const SlowTerminal& terminal, Child child) {
       const std::string& keys = terminal.typed[typed++].bytes;
       (void)!write(master, keys.data(), keys.size());
     }
-    if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
+    if (!exited && child.Ended()) {
       exited = true;
       run.exit_seconds = Now() - start;
     }
@@ -105,28 +147,19 @@ TerminalRun Run(const SlowTerminal& terminal, Child child) {
     run.taken_seconds = Now() - start;
     run.reads.push_back({run.bytes.size(), run.taken_seconds});
   }
-  if (!exited) waitpid(pid, &status, 0);
+  child.Finish(run);
   close(master);
-  if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
 }
 
 }  // namespace
 
 TerminalRun RunOnSlowTerminal(const std::vector<std::string>& argv, const SlowTerminal& terminal) {
-  return Run(terminal, [&argv] {
-    std::vector<std::string> texts = argv;
-    std::vector<char*> pointers;
-    for (std::string& t : texts)
-      pointers.push_back(t.data());
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-  });
+  return Run<ProgramOnTerminal>(terminal, argv);
 }
 
 TerminalRun RunFunctionOnSlowTerminal(int (*fn)(), const SlowTerminal& terminal) {
-  return Run(terminal, [fn] { _exit(fn()); });
+  return Run<ForkedFunction>(terminal, fn);
 }
 
 }  // namespace kvr::testing
