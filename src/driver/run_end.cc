@@ -2,6 +2,7 @@
 #include "driver/run_end.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
@@ -33,7 +34,8 @@ void WriteErrorLine(const RunResult& result) {
   auto append = [&n](std::string_view text) {
     const size_t room = kEndNoteLineSize - n;
     const size_t take = text.size() < room ? text.size() : room;
-    text.copy(g_note_line + n, take);
+    // By hand, not string_view::copy, whose range check would bring in the C++ run-time library.
+    std::memcpy(g_note_line + n, text.data(), take);
     n += take;
   };
   append("kvr_dmp: ");
