@@ -74,10 +74,6 @@ struct PaneRun {
   // the end was noted first or the limit passed.
   bool WaitInCall(long number) const;
 
-  // Waits until the program sleeps (waits for something), seen twice in a row; false when the end
-  // was noted first or the limit passed.
-  bool WaitUntilAsleep() const;
-
   // Waits until the terminal has taken everything the program sent it (its output queue is
   // empty), so a capture shows it.
   void WaitUntilDrawn() const;

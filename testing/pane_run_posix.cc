@@ -150,20 +150,6 @@ bool PaneRun::WaitInCall(long number) const {
   return false;
 }
 
-bool PaneRun::WaitUntilAsleep() const {
-  const pid_t program = ProgramPid();
-  const std::string stat = "/proc/" + std::to_string(program) + "/stat";
-  auto asleep = [&stat] { return ReadFile(stat).find(") S ") != std::string::npos; };
-  while (program > 0 && MonotonicSeconds() < deadline_ && !Ended()) {
-    if (asleep()) {
-      usleep(20000);
-      if (asleep()) return true;
-    }
-    usleep(1000);
-  }
-  return false;
-}
-
 void PaneRun::WaitUntilDrawn() const {
   const std::string tty = pane_->Tmux("display -p -t t '#{pane_tty}'");
   const int fd = open(tty.substr(0, tty.find('\n')).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);

@@ -64,9 +64,6 @@ struct StartedProgram {
   // through on the way); false when it ended first or outlived its limit.
   bool WaitInCall(long number) const;
 
-  // Waits until path exists; false when the run ended first or outlived its limit.
-  bool WaitForFile(const std::string& path) const;
-
   // Sends sig to the run.
   void Signal(int sig) const;
 

@@ -179,15 +179,6 @@ bool StartedProgram::WaitInCall(long number) const {
   return false;
 }
 
-bool StartedProgram::WaitForFile(const std::string& path) const {
-  while (MonotonicSeconds() < deadline_) {
-    if (FileExists(path)) return true;
-    if (Ended()) return FileExists(path);
-    usleep(1000);
-  }
-  return false;
-}
-
 void StartedProgram::Signal(int sig) const {
   if (pid > 0) kill(pid, sig);
 }
