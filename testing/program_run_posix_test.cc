@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
+#include <cstdio>
 #include <string>
 
 #include "testing/program_run.h"
@@ -21,18 +22,28 @@ ProgramStart Shell(const std::string& script) {
   return start;
 }
 
-TEST(RunProgram, GivesTheRunTheDescriptorsAndLimitsAsked) {
+TEST(RunProgram, GivesTheRunTheDescriptorsAndASessionOfItsOwnWithoutATerminal) {
   ProgramStart start = Shell(
       "echo out; echo err >&2; ls /proc/self/fd | sort -n | tr '\\n' ' '; "
-      "ps -o sid= -o pgid= -p $$ | tr -s ' '; test -t 0 || echo no-terminal");
+      "set -- $(cat /proc/$$/stat); echo \"session $1 $6 group $1 $5\"; "
+      "test -t 0 || echo no-terminal");
   start.occupied_through = 1000;
   const BinaryRun run = RunProgram(start);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "err\n");
   EXPECT_EQ(run.out.substr(0, 4), "out\n");
   // 0 to 2, the occupied ones, and the one ls reads the directory with.
-  EXPECT_NE(run.out.find("0 1 2 3 4 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n0 1 2 3 4 "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" 999 1000 1001 "), std::string::npos) << run.out;
+  // The shell leads its session and its process group: the numbers come in equal pairs.
+  const size_t at = run.out.find("session ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  int pid = 0, sid = 0, pid_again = 0, group = 0;
+  ASSERT_EQ(std::sscanf(run.out.c_str() + at, "session %d %d group %d %d", &pid, &sid, &pid_again,
+                        &group),
+            4);
+  EXPECT_EQ(sid, pid);
+  EXPECT_EQ(group, pid);
   EXPECT_NE(run.out.find("no-terminal"), std::string::npos) << run.out;
 }
 
