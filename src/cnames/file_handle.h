@@ -13,6 +13,13 @@ inline constexpr FileHandle kNoHandle = -1;
 inline constexpr uint8_t kOpenReadDenyNone = 0x40;  // the only mode the fetch asks for
 inline constexpr uint8_t kSeekFromStart = 0;
 
+// Whether host descriptor fd can stand as a FileHandle. Handles are signed 16-bit: a descriptor
+// above 32767 is refused (FileOpen names it "Too many open files") rather than cut down to the
+// number of another open file.
+constexpr bool FitsFileHandle(int fd) {
+  return fd >= 0 && fd <= INT16_MAX;
+}
+
 // Opens the existing file name for reading; never creates, truncates or locks it. It waits only
 // as a plain read-only open does while another process gives up a lease on the file (at most the
 // host's lease-break time; the terminal is fed first, and a break or an ending signal meanwhile

@@ -121,7 +121,7 @@ FileHandle FileOpen(std::string_view name, uint8_t mode) {
     g_open_error = errno;
     return kNoHandle;
   }
-  if (fd > INT16_MAX) {
+  if (!FitsFileHandle(fd)) {
     close(fd);
     g_open_error = EMFILE;
     return kNoHandle;

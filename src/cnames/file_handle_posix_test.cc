@@ -22,6 +22,20 @@ using kvr::testing::FileExists;
 using kvr::testing::TempDir;
 using kvr::testing::WriteFile;
 
+// Where the host allows descriptors above 32767 the real binary's refusal is tested too; most
+// hosts' limits are lower, so the boundary is held here.
+TEST(FitsFileHandle, TakesTheDescriptorsOfASignedSixteenBitHandleOnly) {
+  struct Case {
+    int fd;
+    bool fits;
+  } const cases[] = {{0, true},      {3, true},      {32766, true},  {32767, true},
+                     {32768, false}, {65535, false}, {65536, false}, {-1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fd);
+    EXPECT_EQ(FitsFileHandle(c.fd), c.fits);
+  }
+}
+
 TEST(FileRead, DeliversWhatIsThereAtTheStartOfTheBuffer) {
   TempDir dir;
   WriteFile(dir.Path("f"), "0123456789");
