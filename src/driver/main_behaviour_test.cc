@@ -14,12 +14,11 @@
 #include "console/banner.h"
 #include "console/console.h"
 #include "console/terminal_draw.h"
-#include "reports/full_dump.h"
 #include "reports/type_listing.h"
 #include "testing/cnames_fixture.h"
 #include "testing/pane_run.h"
-#include "testing/program_arguments.h"
 #include "testing/program_run.h"
+#include "testing/reference_screen.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -290,23 +289,6 @@ TEST_F(TerminalRun, NulInsideANameOrTextListsEveryOtherByteOnTheScreen) {
 
 // --- A terminal narrower than 80 columns ----------------------------------------------------
 
-// What the console holds after the program's steps for args on a cols x rows screen: the banner,
-// then the report. The terminal must end showing exactly these cells.
-const Screen& ConsoleAfter(int cols, int rows, const std::vector<std::string>& args,
-                           const std::string& out) {
-  ConsoleStartInMemory(cols, rows, nullptr);
-  ShowBanner();
-  testing::ProgramArguments arguments({args[0], args[1], args[2], args[3], out});
-  StartNo = ToConferenceNo(std::stoi(args[1]));
-  StopNo = ToConferenceNo(std::stoi(args[2]));
-  if (args[3] == "D") {
-    DumpConferences(out.c_str());
-  } else {
-    ListConferences(out.c_str(), AllTypes);
-  }
-  return ConsoleScreen();
-}
-
 TEST_F(TerminalRun, NarrowTerminalEndsShowingTheConsoleCellsToTheLastColumn) {
   // A line every 400 numbers: the banner's coloured rows scroll up a few rows at a time, over
   // many drawings, while the counter runs between the lines.
@@ -341,7 +323,8 @@ TEST_F(TerminalRun, NarrowTerminalEndsShowingTheConsoleCellsToTheLastColumn) {
     ASSERT_TRUE(pane->WaitForEnd());
     EXPECT_EQ(pane->ExitStatus(), 0);
     const TerminalEmulator shown = pane->CaptureAttached();
-    const Screen& want = ConsoleAfter(c.cols, 25, c.args, dir_.Path("expected.txt"));
+    const Screen& want = testing::ReferenceScreen(
+        {c.args[0], c.args[1], c.args[2], c.args[3], dir_.Path("expected.txt")}, c.cols, 25);
     EXPECT_EQ(testing::CompareEmulators(shown, testing::ShownAfterGiveBack(want, c.cols, 25)), "");
     EXPECT_EQ(ReadFile(dir_.Path("out.txt")), ReadFile(dir_.Path("expected.txt")));
   }

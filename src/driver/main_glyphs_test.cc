@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "console/banner.h"
 #include "console/console.h"
 #include "console/glyph_encoding.h"
 #include "console/glyph_locale.h"
-#include "reports/report_range.h"
-#include "reports/type_listing.h"
 #include "testing/pane_run.h"
-#include "testing/program_arguments.h"
 #include "testing/program_run.h"
+#include "testing/reference_screen.h"
 #include "testing/slow_terminal.h"
 #include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
@@ -34,20 +31,6 @@ using kvr::testing::TempDir;
 using kvr::testing::TerminalEmulator;
 
 const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
-
-// The console's cells after the program's listing of the sample's conferences 1 to 40 on an
-// 80x25 screen, run in memory; its file goes to file.
-const Screen& SampleListingCells(const std::string& file) {
-  static std::unique_ptr<testing::ProgramArguments> arguments;
-  arguments = std::make_unique<testing::ProgramArguments>(
-      std::vector<std::string>{kSample, "1", "40", "A", file});
-  ConsoleStartInMemory(80, 25, nullptr);
-  ShowBanner();
-  StartNo = 1;
-  StopNo = 40;
-  ListConferences(arguments->texts[5].c_str(), 9);
-  return ConsoleScreen();
-}
 
 GlyphTable TableOf(GlyphMode mode, const int16_t* codeset_byte = nullptr) {
   GlyphTable table;
@@ -85,7 +68,9 @@ class CharacterSets : public ::testing::Test {
     t->single_byte = single_byte;
     t->Feed(bytes.substr(0, bytes.size() - 2));
     static Screen want;
-    ScreenAsShownIn(glyphs, single_byte, SampleListingCells(dir_.Path("mem.txt")), want);
+    ScreenAsShownIn(glyphs, single_byte,
+                    testing::ReferenceScreen({kSample, "1", "40", "A", dir_.Path("mem.txt")}),
+                    want);
     if (!t->unknown.empty()) return "unknown: " + t->unknown;
     return CompareClipped(*t, want);
   }
@@ -184,7 +169,9 @@ class CharacterSetsInTmux : public CharacterSets {
   std::string CompareWithSample(const PaneRun& pane, const GlyphTable& glyphs) {
     const TerminalEmulator t = pane.CaptureAsLeft();
     static Screen want;
-    ScreenAsShownIn(glyphs, false, SampleListingCells(dir_.Path("mem.txt")), want);
+    ScreenAsShownIn(glyphs, false,
+                    testing::ReferenceScreen({kSample, "1", "40", "A", dir_.Path("mem.txt")}),
+                    want);
     if (!t.unknown.empty()) return "unknown: " + t.unknown;
     return CompareClipped(t, want);
   }

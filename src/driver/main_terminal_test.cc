@@ -15,15 +15,12 @@
 #include "console/banner.h"
 #include "console/console.h"
 #include "console/terminal_draw.h"
-#include "reports/full_dump.h"
-#include "reports/report_range.h"
-#include "reports/type_listing.h"
 #include "runtime/text_file.h"
 #include "testing/cnames_fixture.h"
 #include "testing/fifo_reader.h"
 #include "testing/pane_run.h"
-#include "testing/program_arguments.h"
 #include "testing/program_run.h"
+#include "testing/reference_screen.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -40,25 +37,6 @@ using kvr::testing::TempDir;
 using kvr::testing::TerminalEmulator;
 
 const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
-
-// The console's cells after a run of the program's own reports, in memory: the banner, then the
-// listing or the dump, as the binary runs them with these arguments.
-const Screen& ConsoleCellsOf(const std::vector<std::string>& args) {
-  // Kept until the next call: the program reads its arguments for as long as it runs.
-  static std::unique_ptr<testing::ProgramArguments> arguments;
-  arguments = std::make_unique<testing::ProgramArguments>(args);
-  const std::vector<std::string>& texts = arguments->texts;
-  ConsoleStartInMemory(80, 25, nullptr);
-  ShowBanner();
-  StartNo = static_cast<ConferenceNo>(std::stoi(args[1]));
-  StopNo = static_cast<ConferenceNo>(std::stoi(args[2]));
-  if (args[3] == "D") {
-    DumpConferences(texts[5].c_str());
-  } else {
-    ListConferences(texts[5].c_str(), 9);
-  }
-  return ConsoleScreen();
-}
 
 class RealTerminal : public ::testing::Test {
  protected:
@@ -181,8 +159,9 @@ TEST_F(RealTerminal, AResizeWhileStoppedIsDrawnAtTheContinue) {
   EXPECT_EQ(small.cols, 60);
   EXPECT_EQ(CompareBanner(small), "") << "the banner's top-left part at 60x20";
   FinishHeldDump(fifo, pane);
-  EXPECT_EQ(CompareClipped(pane.CaptureAsLeft(),
-                           ConsoleCellsOf({dir_.path, "32767", "0", "D", dir_.Path("mem.txt")})),
+  EXPECT_EQ(CompareClipped(
+                pane.CaptureAsLeft(),
+                testing::ReferenceScreen({dir_.path, "32767", "0", "D", dir_.Path("mem.txt")})),
             "");
 }
 
@@ -197,7 +176,8 @@ TEST_F(RealTerminal, InGnuScreenEveryCellHasTheConsolesBackground) {
     PaneRun screen(start);
     ASSERT_TRUE(screen.WaitForEnd());
     const TerminalEmulator seen = screen.Capture();
-    const Screen& want = ConsoleCellsOf({kSample, args[1], args[2], args[3], dir_.Path("mem.txt")});
+    const Screen& want =
+        testing::ReferenceScreen({kSample, args[1], args[2], args[3], dir_.Path("mem.txt")});
     EXPECT_EQ(testing::CompareEmulators(seen, testing::ShownAfterGiveBack(want, 80, 25)), "");
   }
 }

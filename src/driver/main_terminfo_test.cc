@@ -7,15 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "console/banner.h"
 #include "console/console.h"
 #include "console/terminfo.h"
-#include "reports/full_dump.h"
-#include "reports/report_range.h"
-#include "reports/type_listing.h"
 #include "testing/cnames_fixture.h"
 #include "testing/pane_run.h"
-#include "testing/program_arguments.h"
+#include "testing/reference_screen.h"
 #include "testing/slow_terminal.h"
 #include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
@@ -29,25 +25,6 @@ using kvr::testing::TempDir;
 using kvr::testing::TerminalEmulator;
 
 const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
-
-// The console's cells after the program's own reports run in memory with these arguments: the
-// banner, then the listing or the dump.
-const Screen& ConsoleCellsOf(const std::vector<std::string>& args) {
-  // Kept until the next call: the program reads its arguments for as long as it runs.
-  static std::unique_ptr<testing::ProgramArguments> arguments;
-  arguments = std::make_unique<testing::ProgramArguments>(args);
-  const std::vector<std::string>& texts = arguments->texts;
-  ConsoleStartInMemory(80, 25, nullptr);
-  ShowBanner();
-  StartNo = static_cast<ConferenceNo>(std::stoi(args[1]));
-  StopNo = static_cast<ConferenceNo>(std::stoi(args[2]));
-  if (args[3] == "D") {
-    DumpConferences(texts[5].c_str());
-  } else {
-    ListConferences(texts[5].c_str(), 9);
-  }
-  return ConsoleScreen();
-}
 
 // Runs that scroll the window, overwrite the counter, fill rows and leave blank row ends.
 struct ProgramRun {
@@ -76,7 +53,7 @@ class OnEveryKindOfTerminal : public ::testing::Test {
   const Screen& Reference(const ProgramRun& run) {
     std::vector<std::string> args = run.args;
     args.back() = dir_.Path("mem.txt");
-    return ConsoleCellsOf(args);
+    return testing::ReferenceScreen(args);
   }
 
   TempDir dir_;
