@@ -72,6 +72,18 @@ class TerminalGivenBack : public ::testing::Test {
     return "";
   }
 
+  // The run ended in the terminal's own colours, a stop gave the terminal back on the way, and what
+  // came after that give-back draws, by itself, the screen of the undisturbed run.
+  static void ExpectTheStopFollowedByTheWholeScreen(const TerminalRun& run,
+                                                    const TerminalRun& undisturbed) {
+    EXPECT_EQ(BrokenState(*Shown(run.bytes)), "");
+    const size_t stop = run.bytes.find(kGiveBackAfterACut);
+    ASSERT_NE(stop, std::string::npos) << "the stop gave nothing back";
+    EXPECT_EQ(
+        kvr::testing::CompareEmulators(*Shown(run.bytes.substr(stop)), *Shown(undisturbed.bytes)),
+        "");
+  }
+
   kvr::testing::TempDir dir_;
 };
 
@@ -99,13 +111,7 @@ TEST_F(TerminalGivenBack, ACtrlZWhileTheEndWaitsIsFollowedByTheWholeScreen) {
   // stop, and the run goes on at once as after a continue.
   stalled.typed = {{1.5, "\x1a"}};
   const TerminalRun run = Dump(stalled);
-  EXPECT_EQ(BrokenState(*Shown(run.bytes)), "");
-  const size_t stop = run.bytes.find(kGiveBackAfterACut);
-  ASSERT_NE(stop, std::string::npos) << "the stop gave nothing back";
-  // What came after the stop's give-back draws the whole screen by itself.
-  EXPECT_EQ(
-      kvr::testing::CompareEmulators(*Shown(run.bytes.substr(stop)), *Shown(undisturbed.bytes)),
-      "");
+  ExpectTheStopFollowedByTheWholeScreen(run, undisturbed);
 }
 
 TEST_F(TerminalGivenBack, ACtrlZAndFgWhileTheEndWaitsAreFollowedByTheWholeScreen) {
@@ -125,12 +131,7 @@ TEST_F(TerminalGivenBack, ACtrlZAndFgWhileTheEndWaitsAreFollowedByTheWholeScreen
                         stalled);
   EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
   EXPECT_NE(run.bytes.find("Stopped"), std::string::npos) << "the run was not stopped";
-  EXPECT_EQ(BrokenState(*Shown(run.bytes)), "");
-  const size_t stop = run.bytes.find(kGiveBackAfterACut);
-  ASSERT_NE(stop, std::string::npos) << "the stop gave nothing back";
-  EXPECT_EQ(
-      kvr::testing::CompareEmulators(*Shown(run.bytes.substr(stop)), *Shown(undisturbed.bytes)),
-      "");
+  ExpectTheStopFollowedByTheWholeScreen(run, undisturbed);
 }
 
 // The size of the file at path, -1 while there is none.
