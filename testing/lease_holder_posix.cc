@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "testing/lease_holder.h"
+#include "testing/signal_process.h"
 
 namespace kvr::testing {
 
@@ -53,7 +54,7 @@ bool LeaseHolder::GaveUp(double seconds) {
 
 LeaseHolder::~LeaseHolder() {
   if (pid_ > 0) {
-    kill(pid_, SIGKILL);
+    SignalProcess(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   if (report_ >= 0) close(report_);

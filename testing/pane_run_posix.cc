@@ -13,6 +13,7 @@
 
 #include "testing/pane_run.h"
 #include "testing/program_run.h"
+#include "testing/signal_process.h"
 #include "testing/tmux_attached.h"
 
 namespace kvr::testing {
@@ -84,7 +85,12 @@ PaneRun::~PaneRun() {
   // The pane's shell leads its process group: whatever it runs that ignores a hang-up ends too.
   const std::string shell = pane_->Tmux("display -p -t t '#{pane_pid}'");
   const int pid = std::atoi(shell.c_str());
-  if (pid > 0 && start_.terminal == PaneTerminal::kTmux) kill(-pid, SIGKILL);
+  if (pid > 1 && start_.terminal == PaneTerminal::kTmux) {
+    // The pane this run made leads its group: the harness's own.
+    NoteOwnGroup(pid);
+    SignalGroup(pid, SIGKILL);
+    ForgetOwnGroup(pid);
+  }
   if (!screen_session_.empty()) {
     const int quit = system(("screen -S " + screen_session_ + " -X quit >/dev/null 2>&1").c_str());
     (void)quit;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testing/pane_run.h"
+#include "testing/signal_process.h"
 #include "testing/temp_dir.h"
 
 namespace kvr::testing {
@@ -50,7 +51,7 @@ TEST_F(PaneRunTest, FindsTheProgramAndASignalsStatusIsTheShells) {
   PaneRun run(start);
   const pid_t program = run.ProgramPid();
   ASSERT_GT(program, 0);
-  kill(program, SIGTERM);
+  SignalProcess(program, SIGTERM);
   ASSERT_TRUE(run.WaitForEnd());
   EXPECT_EQ(run.ExitStatus(), 128 + SIGTERM);
 }

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "testing/program_run.h"
+#include "testing/signal_process.h"
 
 namespace kvr::testing {
 namespace {
@@ -151,13 +152,16 @@ StartedProgram::StartedProgram(const ProgramStart& start) : start_(start) {
   argv.push_back(nullptr);
   pid = fork();
   if (pid == 0) BecomeTheRun(start_, out_path, err_path, argv.data());
+  // The run leads a session of its own (BecomeTheRun), so its group is the harness's to end.
+  NoteOwnGroup(pid);
 }
 
 StartedProgram::~StartedProgram() {
   if (pid > 0) {
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
+    SignalGroup(pid, SIGKILL);
+    SignalProcess(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    ForgetOwnGroup(pid);
   }
 }
 
@@ -180,7 +184,7 @@ bool StartedProgram::WaitInCall(long number) const {
 }
 
 void StartedProgram::Signal(int sig) const {
-  if (pid > 0) kill(pid, sig);
+  if (pid > 0) SignalProcess(pid, sig);
 }
 
 BinaryRun StartedProgram::Finish() {
@@ -206,10 +210,11 @@ BinaryRun StartedProgram::Finish() {
     ADD_FAILURE() << "gave up on " << CommandLine(start_) << " after " << start_.give_up_seconds
                   << " s: killed";
     run.gave_up = true;
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
+    SignalGroup(pid, SIGKILL);
+    SignalProcess(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
+  ForgetOwnGroup(pid);
   pid = -1;
   if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
@@ -254,7 +259,7 @@ void SignalWhenInCall(pid_t target, long number, int sig) {
     if (CurrentCall(target) == number) {
       usleep(20000);
       if (CurrentCall(target) == number) {
-        kill(target, sig);
+        SignalProcess(target, sig);
         _exit(0);
       }
     }

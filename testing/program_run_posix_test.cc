@@ -10,6 +10,7 @@
 #include <string>
 
 #include "testing/program_run.h"
+#include "testing/signal_process.h"
 #include "testing/temp_dir.h"
 
 namespace kvr::testing {
@@ -71,7 +72,7 @@ TEST(RunProgram, ARunThatOutlivesItsLimitIsKilledWithWhatItStartedAndReported) {
   bool gone = false;
   const double until = MonotonicSeconds() + 10;
   while (!gone && MonotonicSeconds() < until)
-    gone = kill(child, 0) != 0 ||
+    gone = !SignalProcess(child, 0) ||
            ReadFile("/proc/" + std::to_string(child) + "/stat").find(") Z ") != std::string::npos;
   EXPECT_TRUE(gone);
 }

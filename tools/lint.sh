@@ -48,6 +48,14 @@ for file in $(git ls-files 'src/*.cc' 'src/*.h'); do
   esac
 done
 
+# Tests signal processes only through the harness's one helper, which refuses a pid that could
+# reach processes a test did not start.
+while IFS= read -r hit; do
+  complain "$hit: signal through testing/signal_process.h, not kill directly"
+done < <(git ls-files 'src/*.cc' 'tests/*.cc' 'testing/*.cc' 'bench/*.cc' |
+  grep -v '^testing/signal_process_posix\.cc$' |
+  xargs grep -nE '(^|[^A-Za-z_>.:])(kill|killpg|tgkill)[[:space:]]*\(' || true)
+
 if command -v clang-format >/dev/null 2>&1; then
   for file in $(git ls-files '*.cc' '*.h'); do
     clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || complain "$file: clang-format would change it"

@@ -15,6 +15,7 @@
 #include "runtime/end_wait.h"
 #include "runtime/signals.h"
 #include "runtime/wait_feed.h"
+#include "testing/signal_process.h"
 #include "testing/slow_terminal.h"
 #include "testing/terminal_emulator.h"
 
@@ -22,6 +23,7 @@ namespace kvr {
 namespace {
 
 using kvr::testing::CompareWithScreen;
+using kvr::testing::SignalProcess;
 using kvr::testing::TerminalEmulator;
 
 TerminalEmulator* g_terminal = nullptr;
@@ -377,7 +379,7 @@ TEST(ConsoleOnASlowTerminal, GoesOnWhileTheTerminalIsFullAndEndsOnTheExactScreen
 // wait stops there rather than drawing on, and the terminal gets its colours back; 0 when the
 // signal is pending afterwards.
 void TerminateDuringTheWait(int) {
-  kill(getpid(), SIGTERM);
+  SignalProcess(getpid(), SIGTERM);
 }
 int WorkloadEndedDuringItsWait() {
   InstallSignalHandling();

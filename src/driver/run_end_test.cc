@@ -27,6 +27,7 @@
 #include "testing/lease_holder.h"
 #include "testing/pane_run.h"
 #include "testing/program_run.h"
+#include "testing/signal_process.h"
 #include "testing/slow_terminal.h"
 #include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
@@ -37,6 +38,7 @@ namespace {
 
 using kvr::testing::BinaryRun;
 using kvr::testing::ReadFile;
+using kvr::testing::SignalProcess;
 using kvr::testing::StartedProgram;
 using kvr::testing::TempDir;
 
@@ -410,7 +412,7 @@ TEST(EndOfTheRun, KillOnAStoppedJobEndsIt) {
   while ((state = ProcessState(pid)) != 0 && state != 'Z' && testing::MonotonicSeconds() < until)
     usleep(1000);
   EXPECT_TRUE(state == 0 || state == 'Z') << "still there, state " << state;
-  if (state != 0 && state != 'Z') kill(pid, SIGKILL);
+  if (state != 0 && state != 'Z') SignalProcess(pid, SIGKILL);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <string>
 
 #include "runtime/signals.h"
+#include "testing/signal_process.h"
 
 namespace kvr {
+using kvr::testing::SignalProcess;
 namespace {
 
 void SayRestored() {
@@ -29,7 +31,7 @@ TEST(KeyboardBreakDeathTest, InterruptOnlyMarksTheBreak) {
         raise(SIGINT);
         _exit(BreakPending() ? 7 : 2);
       },
-      testing::ExitedWithCode(7), "");
+      ::testing::ExitedWithCode(7), "");
 }
 
 void NoCore() {
@@ -49,7 +51,7 @@ TEST(EndingSignalDeathTest, OnlyMarksItselfUntilTheRunActs) {
           raise(sig);
           _exit(PendingEndingSignal() == sig && EndRequested() && !BreakPending() ? 7 : 2);
         },
-        testing::ExitedWithCode(7), "^$");
+        ::testing::ExitedWithCode(7), "^$");
   }
 }
 
@@ -67,7 +69,7 @@ TEST(EndingSignalDeathTest, SeveralThatComeTogetherAreOneRequest) {
         raise(SIGINT);
         _exit(PendingEndingSignal() == SIGTERM && EndRequests() == before + 4 ? 7 : 2);
       },
-      testing::ExitedWithCode(7), "^$");
+      ::testing::ExitedWithCode(7), "^$");
 }
 
 // An ending signal that comes long after the first finds the run stuck: it ends it now.
@@ -84,7 +86,7 @@ TEST(EndingSignalDeathTest, OneLongAfterTheFirstRestoresAndEndsAtOnce) {
         raise(SIGHUP);
         _exit(3);
       },
-      testing::KilledBySignal(SIGHUP), "^restored$");
+      ::testing::KilledBySignal(SIGHUP), "^restored$");
 }
 
 // Blocks in a read of an empty pipe until a signal comes; 9 when the read gave EINTR, not a
@@ -121,7 +123,7 @@ TEST(InterruptedWait, BreakAndEndingSignalsInterruptABlockingCall) {
       if (close_paren != nullptr && close_paren[2] == 'S') break;
       usleep(2000);
     }
-    kill(pid, sig);
+    SignalProcess(pid, sig);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
@@ -150,7 +152,7 @@ int IgnoreThenArm(int sig) {
 TEST(KeyboardBreakDeathTest, SignalsIgnoredAtStartStayIgnored) {
   for (int sig : {SIGHUP, SIGTERM, SIGTSTP}) {
     SCOPED_TRACE(sig);
-    EXPECT_EXIT(_exit(IgnoreThenArm(sig)), testing::ExitedWithCode(6), "");
+    EXPECT_EXIT(_exit(IgnoreThenArm(sig)), ::testing::ExitedWithCode(6), "");
   }
 }
 
@@ -183,7 +185,7 @@ TEST(KeyboardBreakDeathTest, WritesThatWouldKillFailInstead) {
           InstallSignalHandling();
           _exit(write_that_kills());
         },
-        testing::ExitedWithCode(9), "");
+        ::testing::ExitedWithCode(9), "");
   }
 }
 
@@ -221,7 +223,7 @@ TEST(KeyboardBreak, CtrlZGivesTheTerminalBackStopsAndEveryContinueMarksAResume) 
     char said = 0;
     EXPECT_EQ(read(fds[0], &said, 1), 1);
     EXPECT_EQ(said, 'r');
-    kill(pid, SIGCONT);
+    SignalProcess(pid, SIGCONT);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -251,7 +253,7 @@ TEST(KeyboardBreak, CtrlZWhereNobodyDoesJobControlTakesTheTerminalBackAtOnceEver
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-  if (WIFSTOPPED(status)) kill(pid, SIGKILL);
+  if (WIFSTOPPED(status)) SignalProcess(pid, SIGKILL);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   close(fds[1]);

@@ -17,6 +17,7 @@
 #include "testing/fifo_reader.h"
 #include "testing/pane_run.h"
 #include "testing/program_run.h"
+#include "testing/signal_process.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -33,6 +34,7 @@ using kvr::testing::ProgramStart;
 using kvr::testing::ReadFile;
 using kvr::testing::RowText;
 using kvr::testing::RunProgram;
+using kvr::testing::SignalProcess;
 using kvr::testing::TempDir;
 using kvr::testing::TerminalEmulator;
 
@@ -375,7 +377,7 @@ TEST_F(OnTerminal, EndingSignalsGiveTheTerminalBack) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     std::string out;
-    auto pane = RunActedOn([sig](const PaneRun& p) { kill(p.ProgramPid(), sig); }, &out);
+    auto pane = RunActedOn([sig](const PaneRun& p) { SignalProcess(p.ProgramPid(), sig); }, &out);
     EXPECT_EQ(pane->ExitStatus(), 128 + sig);
     ExpectWholeLinesCutShort(out);
     ExpectTerminalGivenBack(*pane);

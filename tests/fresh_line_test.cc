@@ -8,6 +8,7 @@
 
 #include "testing/cnames_fixture.h"
 #include "testing/pane_run.h"
+#include "testing/signal_process.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux_pane.h"
 
@@ -17,6 +18,7 @@ namespace {
 using kvr::testing::PaneRun;
 using kvr::testing::PaneStart;
 using kvr::testing::RowText;
+using kvr::testing::SignalProcess;
 using kvr::testing::TerminalEmulator;
 
 const std::string kSample = std::string(KVR_SOURCE_DIR) + "/sample";
@@ -129,7 +131,7 @@ TEST_F(FreshLineOfALongRun, EndingSignalKeepsTheLastLineAboveThePrompt) {
   PaneRun run(LongStart());
   ASSERT_TRUE(run.WaitForText("CONF"));
   ASSERT_GT(run.ProgramPid(), 0);
-  kill(run.ProgramPid(), SIGTERM);
+  SignalProcess(run.ProgramPid(), SIGTERM);
   const TerminalEmulator t = AtPrompt(run);
   ASSERT_EQ(run.ExitStatus(), 128 + SIGTERM) << "the run ended before the signal";
   ExpectPromptAt(t, 25);

@@ -21,6 +21,7 @@
 #include "testing/lease_holder.h"
 #include "testing/pane_run.h"
 #include "testing/program_run.h"
+#include "testing/signal_process.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -35,6 +36,7 @@ using kvr::testing::ProgramStart;
 using kvr::testing::ReadFile;
 using kvr::testing::RowText;
 using kvr::testing::RunProgram;
+using kvr::testing::SignalProcess;
 using kvr::testing::StartedProgram;
 using kvr::testing::TempDir;
 
@@ -422,12 +424,12 @@ TEST_F(SignalsOnTerminal, EndingSignalsAtRandomMomentsOfALongDumpKeepEveryLineSh
     // Held still for a look at where the signal finds it: in a call (waiting for room, or in a
     // write), or between them.
     const pid_t program = pane->ProgramPid();
-    kill(program, SIGSTOP);
+    SignalProcess(program, SIGSTOP);
     while (ReadFile("/proc/" + std::to_string(program) + "/stat").find(") T ") == std::string::npos)
       usleep(1000);
     const bool in_a_call = testing::CurrentCall(program) >= 0;
-    kill(program, sig);
-    kill(program, SIGCONT);
+    SignalProcess(program, sig);
+    SignalProcess(program, SIGCONT);
     fifo.TakeAll();
     ASSERT_TRUE(pane->WaitForEnd());
     EXPECT_EQ(pane->ExitStatus(), 128 + sig);

@@ -13,6 +13,7 @@
 
 #include "testing/cnames_fixture.h"
 #include "testing/program_run.h"
+#include "testing/signal_process.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -22,6 +23,7 @@ using kvr::testing::BinaryRun;
 using kvr::testing::FixtureCnames;
 using kvr::testing::ReadFile;
 using kvr::testing::RunProgram;
+using kvr::testing::SignalProcess;
 using kvr::testing::TempDir;
 using kvr::testing::WriteFile;
 
@@ -200,7 +202,7 @@ TEST(ConcurrentWriter, EveryLineIsOneSomeVersionHeldForItsNumber) {
       RunProgram({{dir.path, std::to_string(kCount), "0", "D", dir.Path("dump.txt")}});
   const BinaryRun listing =
       RunProgram({{dir.path, "1", std::to_string(kCount), "A", dir.Path("list.txt")}});
-  kill(writer, SIGKILL);
+  SignalProcess(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(listing.exit_status, 0);

@@ -1,6 +1,8 @@
 // The real program on terminals of both kinds: those that declare background colour erase and
 // repeats (xterm, linux: erases and repeats in colour) and those that do not (tmux, GNU screen:
 // every cell written). Each ends on exactly the console's cells.
+#include "console/terminfo.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/terminfo.h"
 #include "testing/cnames_fixture.h"
 #include "testing/pane_run.h"
 #include "testing/reference_screen.h"

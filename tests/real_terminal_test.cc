@@ -21,6 +21,7 @@
 #include "testing/pane_run.h"
 #include "testing/program_run.h"
 #include "testing/reference_screen.h"
+#include "testing/signal_process.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -33,6 +34,7 @@ using kvr::testing::PaneStart;
 using kvr::testing::PaneTerminal;
 using kvr::testing::ReadFile;
 using kvr::testing::RowText;
+using kvr::testing::SignalProcess;
 using kvr::testing::TempDir;
 using kvr::testing::TerminalEmulator;
 
@@ -138,7 +140,7 @@ TEST_F(RealTerminal, AResizeWhileStoppedIsDrawnAtTheContinue) {
   ASSERT_GT(program, 0);
   // Stopped while held in its write. SIGSTOP rather than Ctrl-Z: the pane's shell has no job
   // control, so the kernel would drop a SIGTSTP for the orphaned process group.
-  kill(program, SIGSTOP);
+  SignalProcess(program, SIGSTOP);
   bool stopped = false;
   const double until = testing::MonotonicSeconds() + 30;
   while (!stopped && testing::MonotonicSeconds() < until) {
@@ -152,7 +154,7 @@ TEST_F(RealTerminal, AResizeWhileStoppedIsDrawnAtTheContinue) {
   while (!SignalPending(program, SIGWINCH) && testing::MonotonicSeconds() < until)
     usleep(1000);
   ASSERT_TRUE(SignalPending(program, SIGWINCH));
-  kill(program, SIGCONT);
+  SignalProcess(program, SIGCONT);
   fifo.Take(200000);
   ASSERT_TRUE(WaitUntilHeld(fifo, pane)) << "the run must still be going";
   const TerminalEmulator small = pane.Capture();
