@@ -96,7 +96,9 @@ struct PaneRun {
 
   // In tmux, after the end: the cells and cursor as the program left them, before its give-back
   // put the cursor on a fresh line (TmuxPane::CaptureAsLeft).
-  TerminalEmulator CaptureAsLeft() const { return pane_->CaptureAsLeft(); }
+  TerminalEmulator CaptureAsLeft(bool fresh_line = true) const {
+    return pane_->CaptureAsLeft(fresh_line);
+  }
 
   // The cells and cursor as an attached client shows them, erased cells' colours included.
   TerminalEmulator CaptureAttached() const;

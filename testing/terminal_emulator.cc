@@ -370,7 +370,7 @@ TerminalEmulator ShownAfterGiveBack(const Screen& s, int cols, int rows) {
   }
   t.x = std::min(s.x, cols);
   t.y = std::min(s.y, rows);
-  t.Feed("\x1b[0m\r\n");
+  t.Feed(OnFreshLine(s) ? "\x1b[0m" : "\x1b[0m\r\n");
   return t;
 }
 

@@ -77,8 +77,9 @@ void ScreenAsShownIn(const GlyphTable& glyphs, bool single_byte, const Screen& s
 
 // A terminal of cols x rows that showed s as CompareClipped holds it (its top-left part s's cells
 // clipped, the rest blank on its own background, its cursor s's clipped) and then took the
-// program's give-back at its end: the colours reset and the cursor at the start of the row below,
-// the terminal scrolled a row when the cursor was on its bottom row. Hold a terminal against it
+// program's give-back at its end: the colours reset and, unless the cursor stood at the start of
+// an empty row, the cursor at the start of the row below, the terminal scrolled a row when the
+// cursor was on its bottom row. Hold a terminal against it
 // with CompareEmulators.
 TerminalEmulator ShownAfterGiveBack(const Screen& s, int cols, int rows);
 

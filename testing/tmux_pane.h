@@ -36,8 +36,9 @@ struct TmuxPane {
   // After the program's end: its cells and cursor as it left them, before its give-back put the
   // cursor at the start of the row below (scrolling the pane a row when it was on the bottom row:
   // the cursor on the bottom row with history behind it; one row of history is then shown back on
-  // top). The cursor's column is taken as 1.
-  TerminalEmulator CaptureAsLeft() const;
+  // top). The cursor's column is taken as 1. fresh_line false: the program ended at the start of
+  // an empty row, where the give-back leaves the cursor: the pane as it is.
+  TerminalEmulator CaptureAsLeft(bool fresh_line = true) const;
 
   // The pane's rows as plain text, one line each.
   std::string CaptureText() const;

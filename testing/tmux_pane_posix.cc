@@ -61,7 +61,8 @@ TerminalEmulator TmuxPane::Capture() const {
                            Tmux("display -p -t t '#{cursor_x} #{cursor_y}'"));
 }
 
-TerminalEmulator TmuxPane::CaptureAsLeft() const {
+TerminalEmulator TmuxPane::CaptureAsLeft(bool fresh_line) const {
+  if (!fresh_line) return Capture();
   int width = cols, height = rows, x = 0, y = 0, history = 0;
   std::istringstream facts(
       Tmux("display -p -t t '#{pane_width} #{pane_height} #{cursor_x} #{cursor_y} "

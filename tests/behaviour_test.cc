@@ -411,7 +411,7 @@ TEST_F(TerminalRun, UnknownCommandShowsItsAnswerAtTheWindowsTopLeftInLightRed) {
     for (int y = 14; y <= 25; ++y)
       EXPECT_EQ(RowText(t, y, 1, 80), std::string(80, ' ')) << y;
     EXPECT_EQ(t.x, 1);
-    EXPECT_EQ(t.y, 15);  // the row below the answer's: the prompt's
+    EXPECT_EQ(t.y, 14);  // the row below the answer's, where it left the cursor: the prompt's
     // Rows 1 to 12 are the banner's, as the console paints it.
     ConsoleStartInMemory(80, 25, nullptr);
     ShowBanner();

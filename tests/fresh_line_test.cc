@@ -1,6 +1,7 @@
 // The real program's every way out leaves the shell a fresh line: the cursor at the start of the
-// row below the program's last one, the terminal scrolled a row when that was the bottom row, and
-// everything the program showed, its last counter included, still there.
+// row below the program's last written one, with no blank row between, the terminal scrolled a
+// row when that was the bottom row, and everything the program showed, its last counter
+// included, still there.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -48,9 +49,14 @@ class FreshLine : public ::testing::Test {
     return run.Capture();
   }
 
-  // kPrompt stands at the start of row y, the cursor just after it, and nowhere else.
-  static void ExpectPromptAt(const TerminalEmulator& t, int y) {
+  // kPrompt stands at the start of row y, right below a row with text on it (unless the program
+  // itself wrote an empty line there: written_blank_above), the cursor just after it, and nowhere
+  // else.
+  static void ExpectPromptAt(const TerminalEmulator& t, int y, bool written_blank_above = false) {
     EXPECT_EQ(RowText(t, y), kPrompt + std::string(80 - sizeof kPrompt + 1, ' '));
+    if (y > 1 && !written_blank_above) {
+      EXPECT_NE(RowText(t, y - 1), std::string(80, ' ')) << "a blank row above the prompt";
+    }
     EXPECT_EQ(t.x, static_cast<int>(sizeof kPrompt));
     EXPECT_EQ(t.y, y);
     for (int row = 1; row <= t.rows; ++row) {
@@ -79,18 +85,20 @@ TEST_F(FreshLine, UsageScreenKeepsItsLastLineAboveThePrompt) {
   PaneRun run(Start({}));
   const TerminalEmulator t = AtPrompt(run);
   EXPECT_EQ(run.ExitStatus(), 1);
-  ExpectPromptAt(t, 25);
-  EXPECT_EQ(RowText(t, 22, 1, 30), "         <outfile>  output fil");
+  // The usage screen ends with an empty line of its own on row 24, the cursor at the start of the
+  // bottom row: the prompt goes there, with no scroll.
+  ExpectPromptAt(t, 25, true);
+  EXPECT_EQ(RowText(t, 23, 1, 30), "         <outfile>  output fil");
+  EXPECT_EQ(RowText(t, 24), std::string(80, ' '));
 }
 
 TEST_F(FreshLine, UnknownRequestPromptsOnTheRowBelowWithoutScrolling) {
   PaneRun run(Start({kSample, "1", "40", "Q", "out.txt"}));
   const TerminalEmulator t = AtPrompt(run);
   EXPECT_EQ(run.ExitStatus(), 0);
-  // The answer on row 13 left the cursor on row 14: the prompt goes to row 15.
+  // The answer on row 13 left the cursor at the start of row 14: the prompt goes there.
   EXPECT_EQ(RowText(t, 13, 1, 16), "Unknown request!");
-  EXPECT_EQ(RowText(t, 14), std::string(80, ' '));
-  ExpectPromptAt(t, 15);
+  ExpectPromptAt(t, 14);
 }
 
 TEST_F(FreshLine, RunTimeErrorReportAndPromptEachOnALineOfTheirOwn) {
@@ -121,10 +129,9 @@ TEST_F(FreshLineOfALongRun, CtrlCLeavesTheBreakAboveThePrompt) {
   run.Keys("C-c");
   const TerminalEmulator t = AtPrompt(run);
   ASSERT_EQ(run.ExitStatus(), 255) << "the run ended before the break";
-  // "^C" and a line end, then the give-back's fresh line: the prompt two rows below the break.
+  // "^C" and a line end leave the cursor at the start of an empty row: the prompt goes there.
   ExpectPromptAt(t, 25);
-  EXPECT_EQ(RowText(t, 24), std::string(80, ' '));
-  EXPECT_NE(RowText(t, 23).find("^C"), std::string::npos) << RowText(t, 23);
+  EXPECT_NE(RowText(t, 24).find("^C"), std::string::npos) << RowText(t, 24);
 }
 
 TEST_F(FreshLineOfALongRun, EndingSignalKeepsTheLastLineAboveThePrompt) {
@@ -135,16 +142,18 @@ TEST_F(FreshLineOfALongRun, EndingSignalKeepsTheLastLineAboveThePrompt) {
   const TerminalEmulator t = AtPrompt(run);
   ASSERT_EQ(run.ExitStatus(), 128 + SIGTERM) << "the run ended before the signal";
   ExpectPromptAt(t, 25);
-  // The program's last listed line is whole, and below it the row its cursor was on (blank or a
-  // counter), then whatever the shell says of the signal on the fresh line.
+  // The program's last listed line is whole, and below it the row its cursor was on (a counter,
+  // or the fresh line itself when it was empty), then whatever the shell says of the signal.
   int last = 0;
   for (int y = 1; y <= 25; ++y) {
     if (RowText(t, y).find(" CONF") == 6) last = y;
   }
   ASSERT_GE(last, 20);
   EXPECT_EQ(RowText(t, last).substr(7, 4), "CONF");
-  EXPECT_EQ(RowText(t, last + 1).find_first_not_of(" -0123456789"), std::string::npos)
-      << RowText(t, last + 1);
+  const std::string below = RowText(t, last + 1);
+  if (below.find(kPrompt) == std::string::npos) {
+    EXPECT_NE(below, std::string(80, ' ')) << "a blank row below the last line";
+  }
 }
 
 }  // namespace

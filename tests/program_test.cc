@@ -285,7 +285,7 @@ class OnTerminal : public ::testing::Test {
 TEST_F(OnTerminal, UsageOnTwentyFiveRowsEndsShowingItsTail) {
   auto pane = RunToTheEnd(80, 25, {});
   EXPECT_EQ(pane->ExitStatus(), 1);
-  const TerminalEmulator t = pane->CaptureAsLeft();
+  const TerminalEmulator t = pane->CaptureAsLeft(false);
   ExpectBanner(t, 80);
   EXPECT_EQ(RowText(t, 13), std::string(80, ' '));
   EXPECT_EQ(RowText(t, 14, 1, 75),
@@ -301,7 +301,7 @@ TEST_F(OnTerminal, UsageOnTallerScreensStaysWhole) {
   for (int rows : {43, 50}) {
     SCOPED_TRACE(rows);
     auto pane = RunToTheEnd(80, rows, {});
-    const TerminalEmulator t = pane->CaptureAsLeft();
+    const TerminalEmulator t = pane->CaptureAsLeft(false);
     ExpectBanner(t, 80);
     EXPECT_EQ(RowText(t, 13, 1, 16), "Syntax:      KVR");
     EXPECT_EQ(AttrAt(t, 1, 13), 0x0A);
@@ -331,7 +331,7 @@ TEST_F(OnTerminal, ListingScrollsUnderTheBannerInItsColours) {
 TEST_F(OnTerminal, DumpShowsNumberedLinesInLightRed) {
   auto pane = RunToTheEnd(80, 25, {kSample, "36", "0", "D", "out.txt"});
   EXPECT_EQ(pane->ExitStatus(), 0);
-  const TerminalEmulator t = pane->CaptureAsLeft();
+  const TerminalEmulator t = pane->CaptureAsLeft(false);
   ExpectBanner(t, 80);
   EXPECT_EQ(RowText(t, 24, 1, 47), "    36 NEWUSERS     Questions from new callers ");
   for (int x = 1; x <= 46; ++x) {
@@ -356,7 +356,7 @@ TEST_F(OnTerminal, WideAndTallScreenEndsTheWindowAtRowSixtyOne) {
 TEST_F(OnTerminal, NarrowScreenRefusesTheWindowAndWritesOverTheBanner) {
   auto pane = RunToTheEnd(70, 25, {});
   EXPECT_EQ(pane->ExitStatus(), 1);
-  const TerminalEmulator t = pane->CaptureAsLeft();
+  const TerminalEmulator t = pane->CaptureAsLeft(false);
   // The window is the whole screen: the wrapped usage lines scroll the banner away.
   EXPECT_EQ(RowText(t, 22, 1, 18), "         <outfile>");
   EXPECT_EQ(RowText(t, 23, 1, 70), std::string(70, ' '));
@@ -421,7 +421,7 @@ TEST_F(OnTerminal, CtrlZGivesTheShellItsTerminalAndFgDrawsTheScreenAndTurnsEchoO
   const std::string text = pane.Text();
   EXPECT_EQ(text.find("Stopped"), std::string::npos) << text;
   EXPECT_NE(text.find(" 32767 CONF32767 text"), std::string::npos) << text;
-  ExpectBanner(pane.CaptureAsLeft(), 80);
+  ExpectBanner(pane.CaptureAsLeft(false), 80);
 }
 
 TEST_F(OnTerminal, NoFreeFileHandleForTheOutputIsErrorFour) {

@@ -162,7 +162,7 @@ TEST_F(RealTerminal, AResizeWhileStoppedIsDrawnAtTheContinue) {
   EXPECT_EQ(CompareBanner(small), "") << "the banner's top-left part at 60x20";
   FinishHeldDump(fifo, pane);
   EXPECT_EQ(CompareClipped(
-                pane.CaptureAsLeft(),
+                pane.CaptureAsLeft(false),
                 testing::ReferenceScreen({dir_.path, "32767", "0", "D", dir_.Path("mem.txt")})),
             "");
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/terminal_draw.h"
 #include "testing/cnames_fixture.h"
 #include "testing/pane_run.h"
 #include "testing/reference_screen.h"
@@ -71,15 +72,18 @@ TEST_F(OnEveryKindOfTerminal, AnEmulatorOfTheTypeEndsOnTheConsolesCells) {
       argv.insert(argv.end(), run.args.begin(), run.args.end());
       const testing::TerminalRun ran = RunOnSlowTerminal(argv, terminal);
       ASSERT_EQ(ran.exit_status, 0);
-      // Up to the line end the give-back ends with: the screen as the program left it.
-      ASSERT_TRUE(ran.bytes.ends_with("\r\n"));
+      // Up to the line end the give-back ends with (none when the cursor was already at the
+      // start of an empty row): the screen as the program left it.
+      const Screen& want = Reference(run);
+      const size_t line = OnFreshLine(want) ? 0 : 2;
+      ASSERT_TRUE(line == 0 || ran.bytes.ends_with("\r\n"));
       const TerminalTraits traits = ReadTerminalTraits(type);
       auto t = std::make_unique<TerminalEmulator>(80, 25);
       t->background_colour_erase = traits.bce;
       t->erases_characters = traits.ech;
       t->repeats = traits.rep;
-      t->Feed(ran.bytes.substr(0, ran.bytes.size() - 2));
-      EXPECT_EQ(CompareClipped(*t, Reference(run)), "");
+      t->Feed(ran.bytes.substr(0, ran.bytes.size() - line));
+      EXPECT_EQ(CompareClipped(*t, want), "");
     }
   }
 }

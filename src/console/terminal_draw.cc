@@ -444,6 +444,15 @@ void ShownInit(Shown& shown, int cols, int rows) {
   shown.below_known = false;
 }
 
+bool OnFreshLine(const Screen& s) {
+  if (s.x != 1) return false;
+  for (int x = 1; x <= s.cols; ++x) {
+    const Cell c = CellAt(s, x, s.y);
+    if (!IsBlank(c.ch) || Background(c.attr) != 0) return false;
+  }
+  return true;
+}
+
 bool SameLook(Cell a, Cell b) {
   if (IsBlank(a.ch) && IsBlank(b.ch)) return Background(a.attr) == Background(b.attr);
   return a.ch == b.ch && a.attr == b.attr;

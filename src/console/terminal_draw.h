@@ -63,6 +63,11 @@ bool SameLook(Cell a, Cell b);
 size_t DrawChanges(const Screen& s, const TerminalTraits& traits, const GlyphTable& glyphs,
                    Shown& shown, uint8_t* out, size_t room = kMaxDrawBytes);
 
+// Whether the cursor stands at the start of a row the screen shows empty (blanks on black): what
+// comes after the program (the shell's prompt) can start there, with no blank row between it and
+// the program's last written row.
+bool OnFreshLine(const Screen& s);
+
 // The SGR parameters of a DOS attribute: foreground, background and blink.
 int ForegroundSgr(uint8_t attr);
 int BackgroundSgr(uint8_t attr);

@@ -39,6 +39,28 @@ TEST(SameLook, BlanksDifferOnlyByBackground) {
   EXPECT_FALSE(SameLook({'A', 0x07}, {' ', 0x07}));
 }
 
+TEST(OnFreshLine, OnlyAtTheStartOfARowOfBlanksOnBlack) {
+  struct Case {
+    const char* what;
+    const char* written;
+    uint8_t attr;
+    bool fresh;
+  } const cases[] = {
+      {"after a line and its end", "Unknown request!\r\n", 0x0C, true},
+      {"after a line end and a blank line", "text\r\n\r\n", 0x07, true},
+      {"after text on the row", "text", 0x07, false},
+      {"back at the start of a written row", "text\r", 0x07, false},
+      {"at the start of a row of blanks in colour", "\r", 0x17, false},
+  };
+  static Screen s;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenInit(s, 80, 25, c.attr);
+    ScreenWrite(s, c.written);
+    EXPECT_EQ(OnFreshLine(s), c.fresh);
+  }
+}
+
 constexpr TerminalTraits kPlain = {};
 
 GlyphTable TableOf(GlyphMode mode, const int16_t* codeset_byte = nullptr) {

@@ -21,10 +21,12 @@ constexpr int64_t kRetryNanoseconds = 2000000;
 constexpr int kWaitSliceMilliseconds = 50;
 
 // Colours and character set back to the terminal's own (a drawing cut for want of room may have
-// left the line-drawing set in), and the cursor to the start of the row below its own, scrolling
-// the terminal a row on its bottom row: what comes next (the shell's prompt, a report) starts on
-// a fresh line and overwrites nothing the program showed.
+// left the line-drawing set in), and, unless the cursor already stands at the start of an empty
+// row, the cursor to the start of the row below its own, scrolling the terminal a row on its
+// bottom row: what comes next (the shell's prompt, a report) starts on a fresh line, overwrites
+// nothing the program showed and has no blank row above it.
 constexpr uint8_t kColourReset[] = "\x1b[0m\x1b(B\r\n";
+constexpr size_t kFreshLineBytes = 2;
 // The same after a signal or a give-up that may have cut a sequence short (CAN ends it) or come
 // while a scroll region or the line-drawing set was in force (reset without moving the cursor).
 constexpr uint8_t kSignalGiveBack[] =
@@ -241,7 +243,8 @@ void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait) {
     TerminalDropUnsent(link.tty);
     SendGiveBack(link, s, kSignalGiveBack, sizeof(kSignalGiveBack) - 1, wait);
   } else {
-    SendGiveBack(link, s, kColourReset, sizeof(kColourReset) - 1, wait);
+    const size_t line = OnFreshLine(s) ? kFreshLineBytes : 0;
+    SendGiveBack(link, s, kColourReset, sizeof(kColourReset) - 1 - line, wait);
   }
   TerminalRestoreModes(link.tty);
 }
