@@ -1,6 +1,8 @@
 // The terminal's type from the environment and its capabilities from terminfo through libtinfo.
 #include <stdlib.h>
+#ifndef KVR_NO_TERMINAL_DATABASE
 #include <term.h>
+#endif
 
 #include "console/terminfo.h"
 
@@ -24,6 +26,10 @@ const char* TerminalType() {
 
 TerminalTraits ReadTerminalTraits(const char* type) {
   if (type == nullptr || type[0] == '\0') return {};
+#ifdef KVR_NO_TERMINAL_DATABASE
+  // Built without the database (a target that lacks its library): no type has an entry.
+  return {};
+#else
   // With a place for the error, setupterm reports a missing entry or database there (0 or -1, 1
   // when found) and prints nothing; -1 as the descriptor keeps it from looking at any terminal.
   int error = 0;
@@ -38,6 +44,7 @@ TerminalTraits ReadTerminalTraits(const char* type) {
   const TerminalTraits traits = TraitsOfEntry(bce, text("ech"), text("rep"));
   del_curterm(entry);
   return traits;
+#endif
 }
 
 }  // namespace kvr
