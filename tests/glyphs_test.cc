@@ -115,6 +115,23 @@ TEST_F(CharacterSets, Latin1LocaleSendsItsOwnBytesAndTheFrameInLineDrawing) {
   EXPECT_EQ(Listing(), Expected());
 }
 
+// A terminal in an 8-bit codeset may take bytes 0x80-0x9F as C1 controls (IND, NEL, CSI, DCS,
+// OSC...): KOI8-R has its box glyphs there, and none of them may go out as such.
+TEST_F(CharacterSets, Koi8rLocaleSendsNoByteOfTheC1Range) {
+  if (!MakeLocale("KOI8-R", "ru_RU.KOI8-R")) GTEST_SKIP() << "localedef cannot make locales here";
+  const testing::TerminalRun run = RunOnTerminal({"LC_ALL=ru_RU.KOI8-R"});
+  EXPECT_EQ(run.exit_status, 0);
+  size_t c1 = 0;
+  for (char c : run.bytes)
+    c1 += static_cast<uint8_t>(c) >= 0x80 && static_cast<uint8_t>(c) <= 0x9F;
+  EXPECT_EQ(c1, 0u);
+  EXPECT_NE(run.bytes.find("\x1b(0lqqq"), std::string::npos) << "the frame in line drawing";
+  int16_t koi8r[256];
+  ASSERT_EQ(CodesetBytes("KOI8-R", koi8r), GlyphMode::kEightBit);
+  EXPECT_EQ(CompareWithSample(run.bytes, TableOf(GlyphMode::kEightBit, koi8r), true), "");
+  EXPECT_EQ(Listing(), Expected());
+}
+
 TEST_F(CharacterSets, CLocaleSendsAsciiAndTheFrameInLineDrawing) {
   const testing::TerminalRun run = RunOnTerminal({"LC_ALL=C"});
   EXPECT_EQ(run.exit_status, 0);

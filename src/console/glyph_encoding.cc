@@ -97,7 +97,7 @@ void Normalise(const char* name, char* out, size_t size) {
 }  // namespace
 
 bool IsGlyphByte(uint8_t b) {
-  return b >= 0x20 && b != 0x7F && b != 0x9B;
+  return b >= 0x20 && b != 0x7F && (b < 0x80 || b > 0x9F);
 }
 
 GlyphMode GlyphModeOfCodeset(const char* codeset) {

@@ -8,7 +8,7 @@ namespace kvr {
 // How the terminal's character set is reached, decided once at start from the locale's codeset.
 enum class GlyphMode : uint8_t {
   kUtf8,      // every glyph as its Unicode character in UTF-8
-  kCp437,     // every glyph as its own byte, but those a terminal takes as a control
+  kCp437,     // every glyph as its own byte, but those a terminal takes as a control (C0, C1)
   kEightBit,  // any other single-byte codeset: the glyphs it has, as iconv converts them
   kAscii,     // the C or POSIX locale: printable ASCII only
 };
@@ -49,8 +49,9 @@ inline constexpr int16_t kNoByte = -1;
 void BuildGlyphTable(GlyphMode mode, const int16_t* codeset_byte, GlyphTable& table);
 
 // Whether a terminal in an 8-bit codeset shows byte b as a glyph rather than acting on it: not a C0
-// control, not DEL, and not 0x9B, which the Linux console (and any terminal taking 8-bit
-// controls) reads as CSI.
+// control, not DEL, and not a C1 control (0x80-0x9F): a terminal taking 8-bit controls reads IND,
+// NEL, CSI, DCS, OSC there (the Linux console takes 0x9B as CSI), and DCS, OSC, PM and APC swallow
+// what follows.
 bool IsGlyphByte(uint8_t b);
 
 }  // namespace kvr

@@ -99,7 +99,7 @@ TEST(BuildGlyphTable, EightBitModesGiveOneByteForEveryGlyph) {
   latin.byte[0x82] = 0xE9;  // é
   latin.byte[0x9F] = 0x83;  // ƒ, where CP1252 has it
   latin.byte[0xC4] = 0x9B;  // a box glyph at the byte a terminal reads as CSI
-  latin.byte[0xB3] = 0x85;
+  latin.byte[0xB3] = 0x85;  // NEL
   struct Case {
     const char* name;
     GlyphTable table;
@@ -120,9 +120,9 @@ TEST(BuildGlyphTable, Cp437SendsEachGlyphsOwnByteButForControls) {
     int code;
     uint8_t byte;
   } const cases[] = {
-      {0x00, ' '},  {0x01, 'o'},  {0x07, 0xF9}, {0x0A, 0xDB}, {0x1B, '<'},  {0x1C, 0xC0},
-      {0x7F, '^'},  {0x9B, 'c'},  {0x20, ' '},  {0x41, 'A'},  {0x80, 0x80}, {0x9A, 0x9A},
-      {0x9C, 0x9C}, {0xB0, 0xB0}, {0xC4, 0xC4}, {0xCD, 0xCD}, {0xDB, 0xDB}, {0xFF, 0xFF},
+      {0x00, ' '}, {0x01, 'o'},  {0x07, 0xF9}, {0x0A, 0xDB}, {0x1B, '<'},  {0x1C, 0xC0},
+      {0x7F, '^'}, {0x9B, 'c'},  {0x20, ' '},  {0x41, 'A'},  {0x80, 'C'},  {0x9A, 'U'},
+      {0x9C, 'L'}, {0xB0, 0xB0}, {0xC4, 0xC4}, {0xCD, 0xCD}, {0xDB, 0xDB}, {0xFF, 0xFF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -136,6 +136,8 @@ TEST(BuildGlyphTable, WhatACodesetLacksIsLineDrawingOrNearestAscii) {
   latin.byte[0x82] = 0xE9;  // é
   latin.byte[0xC4] = 0x9B;  // refused: CSI
   latin.byte[0xB3] = 0x1B;  // refused: ESC
+  latin.byte[0xBA] = 0x84;  // refused: IND, as KOI8-R has a double bar there
+  latin.byte[0x9C] = 0x80;  // refused: a C1 control
   latin.byte[0xCD] = 0xA0;  // a codeset with a double line of its own keeps it
   struct Case {
     GlyphMode mode;
@@ -157,7 +159,8 @@ TEST(BuildGlyphTable, WhatACodesetLacksIsLineDrawingOrNearestAscii) {
       {GlyphMode::kAscii, 0x7E, "~", false},       {GlyphMode::kAscii, 0xE1, "B", false},
       {GlyphMode::kEightBit, 0x82, "\xE9", false}, {GlyphMode::kEightBit, 0xC4, "q", true},
       {GlyphMode::kEightBit, 0xB3, "x", true},     {GlyphMode::kEightBit, 0xCD, "\xA0", false},
-      {GlyphMode::kEightBit, 0x81, "u", false},
+      {GlyphMode::kEightBit, 0x81, "u", false},    {GlyphMode::kEightBit, 0xBA, "x", true},
+      {GlyphMode::kEightBit, 0x9C, "L", false},
   };
   const GlyphTable ascii = TableOf(GlyphMode::kAscii);
   const GlyphTable eight_bit = TableOf(GlyphMode::kEightBit, latin.byte);
@@ -187,8 +190,8 @@ TEST(IsGlyphByte, ControlsOfEitherHalfAreNot) {
     uint8_t byte;
     bool glyph;
   } const cases[] = {
-      {0x00, false}, {0x1B, false}, {0x1F, false}, {0x20, true},  {0x7E, true},
-      {0x7F, false}, {0x80, true},  {0x9A, true},  {0x9B, false}, {0xFF, true},
+      {0x00, false}, {0x1B, false}, {0x1F, false}, {0x20, true},  {0x7E, true}, {0x7F, false},
+      {0x80, false}, {0x9A, false}, {0x9B, false}, {0x9F, false}, {0xA0, true}, {0xFF, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.byte);

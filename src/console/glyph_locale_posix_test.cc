@@ -86,7 +86,7 @@ TEST(GlyphTableOfLocale, FollowsTheCharacterTypesLocale) {
       {"C", "q", true, "e"},
       {"POSIX", "q", true, "e"},
       {"no_SUCH.locale", "q", true, "e"},
-      {"en_US.IBM437", "\xC4", false, "\x82"},
+      {"en_US.IBM437", "\xC4", false, "e"},  // 0x82 is a C1 control
       {"en_US.ISO-8859-1", "q", true, "\xE9"},
   };
   for (const Case& c : cases) {
