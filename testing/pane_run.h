@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/program_run.h"
 #include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
 #include "testing/tmux_pane.h"
@@ -70,9 +71,9 @@ struct PaneRun {
   // The program's process: waits for the shell to start it; -1 when it did not.
   pid_t ProgramPid() const;
 
-  // Waits until the program waits in the system call number (seen twice in a row); false when
-  // the end was noted first or the limit passed.
-  bool WaitInCall(long number) const;
+  // Waits until the program waits in call (seen twice in a row); false when the end was noted
+  // first or the limit passed.
+  bool WaitInCall(HostCall call) const;
 
   // Waits until the terminal has taken everything the program sent it (its output queue is
   // empty), so a capture shows it.

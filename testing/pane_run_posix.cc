@@ -144,12 +144,12 @@ pid_t PaneRun::ProgramPid() const {
   return -1;
 }
 
-bool PaneRun::WaitInCall(long number) const {
+bool PaneRun::WaitInCall(HostCall call) const {
   const pid_t program = ProgramPid();
   while (program > 0 && MonotonicSeconds() < deadline_ && !Ended()) {
-    if (CurrentCall(program) == number) {
+    if (InCall(program, call)) {
       usleep(20000);
-      if (CurrentCall(program) == number) return true;
+      if (InCall(program, call)) return true;
     }
     usleep(2000);
   }

@@ -20,6 +20,15 @@ enum class StandardDescriptor {
   kClosedPipe,  // the writing end of a pipe whose reading end is closed (SIGPIPE left default)
 };
 
+// A system call a process can wait in, by what it does: the host's numbers differ from one
+// architecture to the next, and some (arm64, riscv64) have no poll or open of their own, only
+// ppoll and openat.
+enum class HostCall {
+  kOpen,   // open, openat or openat2: a FIFO waiting for its other end, a file held by a lease
+  kPoll,   // poll, ppoll, select or pselect6: waiting for room or for input
+  kWrite,  // write or writev
+};
+
 struct ProgramStart {
   std::vector<std::string> args{};  // after the program's name
   std::string cwd{};                // where it runs; empty: here
@@ -60,9 +69,9 @@ struct StartedProgram {
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
 
-  // Waits until the run waits in the system call number (seen twice in a row, so not a call passed
-  // through on the way); false when it ended first or outlived its limit.
-  bool WaitInCall(long number) const;
+  // Waits until the run waits in call (seen twice in a row, so not a call passed through on the
+  // way); false when it ended first or outlived its limit.
+  bool WaitInCall(HostCall call) const;
 
   // Sends sig to the run.
   void Signal(int sig) const;
@@ -86,12 +95,17 @@ struct StartedProgram {
 // Starts the program and waits for its end as StartedProgram::Finish does.
 BinaryRun RunProgram(const ProgramStart& start);
 
-// The system call number the process pid is in now, -1 when it is running or cannot be told.
-long CurrentCall(pid_t pid);
+// Whether the process pid is in call now (waiting in it, or stopped inside it or on its way out).
+bool InCall(pid_t pid, HostCall call);
 
-// Forks a watcher that sends sig to target once target waits in the system call number (up to
-// 30 seconds), then ends. For a test that makes the waiting call itself, right after this.
-void SignalWhenInCall(pid_t target, long number, int sig);
+// Whether the process pid is in any system call now; false when it runs, or is stopped, outside
+// one, or cannot be told.
+bool InSomeCall(pid_t pid);
+
+// Forks a watcher that sends sig to target once target waits in call (up to 30 seconds), then
+// ends; it ends too once target has. For a test that makes the waiting call itself, right after
+// this, in a child that may end without returning here.
+void SignalWhenInCall(pid_t target, HostCall call, int sig);
 
 // Whether a run may be given descriptors up to fd (the host lets its limit be raised that far).
 bool DescriptorsCanReach(int fd);

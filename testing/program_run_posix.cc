@@ -6,12 +6,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+// This C library's header leaves out the C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +36,7 @@ void LimitTo(int resource, long value) {
 
 // Closes every descriptor from first up.
 void CloseFrom(int first) {
-  if (syscall(SYS_close_range, first, ~0U, 0) == 0) return;
+  if (close_range(static_cast<unsigned>(first), ~0U, 0) == 0) return;
   for (int fd = first; fd < 65536; ++fd)
     close(fd);
 }
@@ -125,6 +131,48 @@ std::string ReachableCopy(const std::string& from, const std::string& dir) {
   _exit(127);
 }
 
+// Whether number is the host's number of one of the calls call stands for: the C library's names
+// for them, only those this architecture has.
+bool IsNumberOf(long number, HostCall call) {
+  switch (call) {
+    case HostCall::kOpen:
+      return number == SYS_openat
+#ifdef SYS_open
+             || number == SYS_open
+#endif
+#ifdef SYS_openat2
+             || number == SYS_openat2
+#endif
+          ;
+    case HostCall::kPoll:
+      return number == SYS_ppoll || number == SYS_pselect6
+#ifdef SYS_poll
+             || number == SYS_poll
+#endif
+#ifdef SYS_select
+             || number == SYS_select
+#endif
+          ;
+    case HostCall::kWrite:
+      return number == SYS_write || number == SYS_writev;
+  }
+  return false;
+}
+
+// The number of the system call the process pid is in, as the kernel tells it in the first field
+// of /proc/pid/syscall (on every architecture); -1 when it runs ("running"), is outside a call
+// ("-1 ...") or cannot be told.
+long CallNumber(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return -1;
+  long number = -1;
+  if (std::fscanf(f, "%ld", &number) != 1) number = -1;
+  std::fclose(f);
+  return number;
+}
+
 std::string CommandLine(const ProgramStart& start) {
   std::string line = start.binary;
   for (const std::string& arg : start.args)
@@ -172,11 +220,11 @@ bool StartedProgram::Ended() const {
           info.si_pid == pid);
 }
 
-bool StartedProgram::WaitInCall(long number) const {
+bool StartedProgram::WaitInCall(HostCall call) const {
   while (MonotonicSeconds() < deadline_ && !Ended()) {
-    if (CurrentCall(pid) == number) {
+    if (InCall(pid, call)) {
       usleep(20000);
-      if (CurrentCall(pid) == number) return true;
+      if (InCall(pid, call)) return true;
     }
     usleep(2000);
   }
@@ -190,7 +238,7 @@ void StartedProgram::Signal(int sig) const {
 BinaryRun StartedProgram::Finish() {
   BinaryRun run;
   if (pid <= 0) return run;
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  const int pidfd = pidfd_open(pid, 0);
   int status = 0;
   pid_t ended = 0;
   for (;;) {
@@ -240,25 +288,27 @@ bool DescriptorsCanReach(int fd) {
          WEXITSTATUS(status) == 0;
 }
 
-long CurrentCall(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
-  FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return -1;
-  long number = -1;
-  if (std::fscanf(f, "%ld", &number) != 1) number = -1;
-  std::fclose(f);
-  return number;
+bool InCall(pid_t pid, HostCall call) {
+  const long number = CallNumber(pid);
+  return number >= 0 && IsNumberOf(number, call);
 }
 
-void SignalWhenInCall(pid_t target, long number, int sig) {
+bool InSomeCall(pid_t pid) {
+  return CallNumber(pid) >= 0;
+}
+
+void SignalWhenInCall(pid_t target, HostCall call, int sig) {
   if (fork() != 0) return;
   CloseFrom(3);
+  // A watcher of its own parent goes with it: a death test's child ends without waiting for it.
+  if (target == getppid()) prctl(PR_SET_PDEATHSIG, SIGKILL);
+  char alive[64];
+  std::snprintf(alive, sizeof alive, "/proc/%d", static_cast<int>(target));
   const double deadline = MonotonicSeconds() + 30;
-  while (MonotonicSeconds() < deadline) {
-    if (CurrentCall(target) == number) {
+  while (MonotonicSeconds() < deadline && access(alive, F_OK) == 0) {
+    if (InCall(target, call)) {
       usleep(20000);
-      if (CurrentCall(target) == number) {
+      if (InCall(target, call)) {
         SignalProcess(target, sig);
         _exit(0);
       }

@@ -1,10 +1,13 @@
 // The starter's own promises: descriptors as asked, a run that outlives its limit killed with
 // everything it started, and reported.
+#include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -82,10 +85,57 @@ TEST(StartedProgram, WaitsForItsRunToReachACall) {
   const std::string fifo = dir.Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   StartedProgram run(Shell("exec 3>'" + fifo + "'"));
-  EXPECT_TRUE(run.WaitInCall(SYS_openat));
+  EXPECT_TRUE(run.WaitInCall(kvr::testing::HostCall::kOpen));
   EXPECT_FALSE(run.Ended());
   run.Signal(SIGTERM);
   EXPECT_EQ(run.Finish().signal, SIGTERM);
+}
+
+// In a child: waits for ever in the call the test names, through the C library as the program
+// does (its poll is ppoll on some architectures, its open openat on all).
+[[noreturn]] void WaitForEverIn(HostCall call, const std::string& fifo) {
+  switch (call) {
+    case HostCall::kOpen:
+      open(fifo.c_str(), O_WRONLY);
+      break;
+    case HostCall::kPoll:
+      poll(nullptr, 0, -1);
+      break;
+    case HostCall::kWrite: {
+      int ends[2];
+      if (pipe(ends) != 0) break;
+      const char bytes[4096] = {};
+      for (;;) {
+        if (write(ends[1], bytes, sizeof bytes) < 0) break;
+      }
+      break;
+    }
+  }
+  _exit(1);
+}
+
+TEST(InCall, TellsEachCallAProcessWaitsInByWhatItDoes) {
+  const HostCall kCalls[] = {HostCall::kOpen, HostCall::kPoll, HostCall::kWrite};
+  for (const HostCall call : kCalls) {
+    SCOPED_TRACE(static_cast<int>(call));
+    TempDir dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const pid_t child = fork();
+    if (child == 0) WaitForEverIn(call, fifo);
+    ASSERT_GT(child, 1);
+    bool seen = false;
+    for (const double until = MonotonicSeconds() + 30; !seen && MonotonicSeconds() < until;)
+      seen = InCall(child, call);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(InSomeCall(child));
+    for (const HostCall other : kCalls) {
+      if (other == call) continue;
+      EXPECT_FALSE(InCall(child, other)) << static_cast<int>(other);
+    }
+    SignalProcess(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  }
 }
 
 }  // namespace

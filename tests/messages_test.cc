@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,8 +197,8 @@ TEST(QuotedNames, ATitleSequenceInANameIsShownNotObeyed) {
 bool WaitsToWrite(pid_t pid, double seconds) {
   const double deadline = kvr::testing::MonotonicSeconds() + seconds;
   while (kvr::testing::MonotonicSeconds() < deadline) {
-    const long call = kvr::testing::CurrentCall(pid);
-    if (call == SYS_write || call == SYS_poll || call == SYS_ppoll || call == SYS_pselect6)
+    if (kvr::testing::InCall(pid, kvr::testing::HostCall::kWrite) ||
+        kvr::testing::InCall(pid, kvr::testing::HostCall::kPoll))
       return true;
     usleep(1000);
   }

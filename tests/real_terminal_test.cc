@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -188,7 +187,7 @@ TEST_F(RealTerminal, BeforeTheOutputFileOpensTheBannerIsShown) {
   ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
   PaneRun pane(Start({kSample, "1", "40", "A", "fifo"}));
   // Nobody reads the FIFO yet: the program waits in its creation.
-  ASSERT_TRUE(pane.WaitInCall(SYS_openat));
+  ASSERT_TRUE(pane.WaitInCall(kvr::testing::HostCall::kOpen));
   pane.WaitUntilDrawn();
   EXPECT_EQ(CompareBanner(pane.Capture()), "");
   EXPECT_FALSE(pane.Ended());

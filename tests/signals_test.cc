@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,7 +92,7 @@ TEST_F(SignalsHeadless, AnySignalEndsTheWaitForAReaderOfTheOutputFifo) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(SignalName(sig));
     StartedProgram run({{dir_.path, "1", "40", "A", fifo}});
-    ASSERT_TRUE(run.WaitInCall(SYS_openat)) << "never waited in the open";
+    ASSERT_TRUE(run.WaitInCall(kvr::testing::HostCall::kOpen)) << "never waited in the open";
     run.Signal(sig);
     const BinaryRun ended = run.Finish();
     ExpectEndedBy(ended, sig);
@@ -427,7 +426,7 @@ TEST_F(SignalsOnTerminal, EndingSignalsAtRandomMomentsOfALongDumpKeepEveryLineSh
     SignalProcess(program, SIGSTOP);
     while (ReadFile("/proc/" + std::to_string(program) + "/stat").find(") T ") == std::string::npos)
       usleep(1000);
-    const bool in_a_call = testing::CurrentCall(program) >= 0;
+    const bool in_a_call = testing::InSomeCall(program);
     SignalProcess(program, sig);
     SignalProcess(program, SIGCONT);
     fifo.TakeAll();
@@ -455,7 +454,7 @@ TEST_F(SignalsOnTerminal, CtrlCEndsTheWaitForAReaderOfTheOutputFifo) {
   testing::WriteCnames(dir_.path, {548, -1, {{1, "ONE", 1, " one"}}});
   ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
   auto pane = Start({".", "1", "40", "A", "fifo"});
-  ASSERT_TRUE(pane->WaitInCall(SYS_openat));
+  ASSERT_TRUE(pane->WaitInCall(kvr::testing::HostCall::kOpen));
   pane->Keys("C-c");
   ASSERT_TRUE(pane->WaitForEnd()) << "Ctrl-C did not end the wait";
   EXPECT_EQ(pane->ExitStatus(), 255);

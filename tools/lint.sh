@@ -56,6 +56,14 @@ done < <(git ls-files 'src/*.cc' 'tests/*.cc' 'testing/*.cc' 'bench/*.cc' |
   grep -v '^testing/signal_process_posix\.cc$' |
   xargs grep -nE '(^|[^A-Za-z_>.:])(kill|killpg|tgkill)[[:space:]]*\(' || true)
 
+# System calls are named by what they do (testing/program_run.h's HostCall), never by the host's
+# numbers, which differ between architectures: only the one reader of /proc/pid/syscall maps them.
+while IFS= read -r hit; do
+  complain "$hit: name the call by testing::HostCall, not by its number"
+done < <(git ls-files 'src/*.cc' 'src/*.h' 'tests/*.cc' 'testing/*.cc' 'testing/*.h' 'bench/*.cc' |
+  grep -v '^testing/program_run_posix\.cc$' |
+  xargs grep -nE '\bSYS_[a-z_0-9]+|<sys/syscall\.h>|(^|[^A-Za-z_])syscall[[:space:]]*\(' || true)
+
 if command -v clang-format >/dev/null 2>&1; then
   for file in $(git ls-files '*.cc' '*.h'); do
     clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || complain "$file: clang-format would change it"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
@@ -241,7 +240,7 @@ int FetchAgainstAHolderThatKeepsItsLease(const std::string& directory, int sig) 
   static char* argv[] = {prog, dir_text.data(), nullptr};
   SetProgramArguments(2, argv);
   InstallSignalHandling();
-  kvr::testing::SignalWhenInCall(getpid(), SYS_openat, sig);
+  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kOpen, sig);
   if (FetchConference(1, NameRecord, AddRecord) != IoStatus::kInterrupted) return 3;
   for (uint8_t byte : AddRecord) {
     if (byte != 0) return 4;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -171,7 +170,7 @@ TEST(FileOpen, AReadLeaseNeitherWaitsNorIsBroken) {
   kvr::testing::LeaseHolder holder(path, F_WRLCK, false);
   if (!holder.Taken()) _exit(7);
   InstallSignalHandling();
-  kvr::testing::SignalWhenInCall(getpid(), SYS_openat, sig);
+  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kOpen, sig);
   const FileHandle handle = FileOpen(path, kOpenReadDenyNone);
   _exit(handle == kNoHandle && LastOpenOutcome().host_error == EINTR ? 7 : 3);
 }

@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -224,7 +223,7 @@ int EndOnAFullTerminalCutBySignal() {
   InstallSignalHandling();
   if (!FillTheTerminal()) return 3;
   alarm(2);
-  kvr::testing::SignalWhenInCall(getpid(), SYS_poll, SIGTERM);
+  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kPoll, SIGTERM);
   EndRun({RunEnd::kDone});
 }
 
@@ -244,7 +243,7 @@ int EndOnAFullTerminalCutByABreak() {
   InstallSignalHandling();
   if (!FillTheTerminal()) return 3;
   alarm(2);
-  kvr::testing::SignalWhenInCall(getpid(), SYS_poll, SIGINT);
+  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kPoll, SIGINT);
   EndRun({RunEnd::kDone});
 }
 
@@ -381,7 +380,7 @@ TEST(EndOfTheRun, WithStandardDescriptorsClosedTheNotesNeverLandInTheOutputFile)
   testing::LeaseHolder lease(dir.Path("cnames.ADD"), F_WRLCK, false);
   if (!lease.Taken()) GTEST_SKIP() << "this host grants no leases";
   testing::PaneRun pane({{".", "1", "40", "A", "out.txt"}, dir.path, 80, 25, "<&- 2>&-"});
-  ASSERT_TRUE(pane.WaitInCall(SYS_openat)) << "never waited for the lease";
+  ASSERT_TRUE(pane.WaitInCall(kvr::testing::HostCall::kOpen)) << "never waited for the lease";
   pane.Keys("C-c");
   ASSERT_TRUE(pane.WaitForEnd());
   EXPECT_EQ(pane.ExitStatus(), 255);
@@ -400,7 +399,8 @@ TEST(EndOfTheRun, KillOnAStoppedJobEndsIt) {
   testing::PaneStart start{{".", "1", "40", "A", "fifo"}, dir.path};
   start.job_control = true;
   testing::PaneRun pane(start);
-  ASSERT_TRUE(pane.WaitInCall(SYS_openat)) << "never waited for the FIFO's reader";
+  ASSERT_TRUE(pane.WaitInCall(kvr::testing::HostCall::kOpen))
+      << "never waited for the FIFO's reader";
   const pid_t pid = pane.ProgramPid();
   pane.Keys("C-z");
   const double until = testing::MonotonicSeconds() + 30;

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
@@ -125,7 +124,8 @@ void Fill(int fd) {
   struct sigaction on_alarm = {};
   on_alarm.sa_handler = [](int) {};
   sigaction(SIGUSR1, &on_alarm, nullptr);  // no restart
-  if (signal_comes) kvr::testing::SignalWhenInCall(getpid(), SYS_poll, SIGUSR1);
+  if (signal_comes)
+    kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kPoll, SIGUSR1);
   alarm(10);
   HostWaitWritable(file.fds[1], terminal.fds[1], -1);
   _exit(file.Available() == 4096 ? 0 : 3);

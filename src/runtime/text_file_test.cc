@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -279,7 +278,7 @@ int CreateOnAFifoWithNoReader(const std::string& fifo, int sig, RunEnd expected)
   const struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   InstallSignalHandling();
-  kvr::testing::SignalWhenInCall(getpid(), SYS_openat, sig);
+  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kOpen, sig);
   if (TextRewrite(g_file, fifo.c_str(), {}) != IoStatus::kInterrupted) return 3;
   return g_file.fd < 0 && PendingSignalResult().end == expected ? 7 : 4;
 }
@@ -304,7 +303,7 @@ int WriteToAReaderThatNeverReads(const std::string& fifo, int sig, bool closing)
   setrlimit(RLIMIT_CORE, &no_core);
   InstallSignalHandling();
   if (TextRewrite(g_file, fifo.c_str(), {}) != IoStatus::kDone) return 2;
-  kvr::testing::SignalWhenInCall(getpid(), SYS_poll, sig);
+  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kPoll, sig);
   IoStatus status = IoStatus::kDone;
   for (int i = 0; i < 100000 && status == IoStatus::kDone; ++i) {
     status = TextWrite(g_file, "line " + std::to_string(i));
