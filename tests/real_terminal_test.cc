@@ -233,5 +233,63 @@ TEST_F(RealTerminal, WhileTheOutputFileWaitsTheLinesWrittenAreShown) {
   EXPECT_EQ(fifo.taken, dump);
 }
 
+// A run started in the background (as a job of an interactive bash, also under nohup) never
+// touches the terminal: it is not stopped for it, it writes the whole file, and the shell's screen
+// keeps only the shell's lines.
+TEST_F(RealTerminal, StartedInTheBackgroundItRunsToItsEndUnstoppedAndLeavesTheScreenAlone) {
+  testing::WriteLongSet(dir_.path);
+  const std::vector<std::string> args = {".", "2000", "0", "D", "out.txt"};
+  struct Case {
+    const char* name;
+    std::string binary;
+    std::vector<std::string> args;
+  } cases[] = {{"as a job", KVR_BINARY, args}, {"under nohup", "/usr/bin/nohup", {KVR_BINARY}}};
+  cases[1].args.insert(cases[1].args.end(), args.begin(), args.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (access(c.binary.c_str(), X_OK) != 0) continue;
+    unlink(dir_.Path("out.txt").c_str());
+    PaneStart start{c.args, dir_.path, 80, 25, ">stdout 2>stderr &"};
+    start.binary = c.binary;
+    start.job_control = true;
+    PaneRun pane(start);
+    // The status goes through tr, so the typed line never holds what the wait looks for.
+    pane.Type("wait $!; echo \"status-$?\" | tr - :");
+    ASSERT_TRUE(pane.WaitForText("status:")) << pane.Text();
+    const std::string text = pane.Text();
+    EXPECT_NE(text.find("status:0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Stopped"), std::string::npos) << text;
+    const std::string& dump = testing::LongSetDump();
+    EXPECT_TRUE(ReadFile(dir_.Path("out.txt")) == dump.substr(0, dump.find("  2001 CONF")))
+        << "the file is not the dump's first 2000 lines";
+    EXPECT_NE(CompareBanner(pane.Capture()), "") << "the banner was drawn:\n" << text;
+  }
+}
+
+// Brought to the foreground with fg while it runs in the background, the run takes the terminal
+// then: the whole screen is drawn, echo goes off, and it ends as a run started there.
+TEST_F(RealTerminal, BroughtForwardWhileItRunsItTakesTheTerminalAndDrawsTheWholeScreen) {
+  testing::WriteLongSet(dir_.path);
+  FifoReader fifo(dir_.Path("fifo"));
+  PaneStart start{{".", "32767", "0", "D", "fifo"}, dir_.path, 80, 25, ">stdout 2>stderr &"};
+  start.job_control = true;
+  PaneRun pane(start);
+  ASSERT_TRUE(WaitUntilHeld(fifo, pane));
+  EXPECT_NE(CompareBanner(pane.Capture()), "") << "drawn from the background";
+  pane.ResumeInForeground("");
+  fifo.Take(200000);
+  ASSERT_TRUE(WaitUntilHeld(fifo, pane)) << "the run must still be going";
+  EXPECT_EQ(CompareBanner(pane.Capture()), "") << pane.Text();
+  pane.Pane().Tmux("send-keys -t t -l SECRET");
+  pane.WaitUntilDrawn();
+  EXPECT_EQ(pane.Text().find("SECRET"), std::string::npos) << pane.Text();
+  FinishHeldDump(fifo, pane);
+  const std::string text = pane.Text();
+  EXPECT_EQ(text.find("Stopped"), std::string::npos) << text;
+  // The shell's prompt may come on the last row: the rest is the run's.
+  EXPECT_EQ(CompareBanner(pane.CaptureAsLeft()), "") << text;
+  EXPECT_NE(text.find(" 32767 CONF32767 text"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace kvr

@@ -37,6 +37,8 @@ void Draw() {
 int FeedWhileWaiting() {
   if (g_link.given_back) return kFeedDone;
   LinkNoteChanges(g_link);
+  // In the background the wait comes back now and then to look whether fg brought the run forward.
+  if (g_link.tty >= 0 && !LinkTakeTerminal(g_link, false)) return kFeedSoon;
   if (!g_link.holding && g_link.unsent_count == 0) return kFeedDone;
   if (LinkSend(g_link, g_screen)) return kFeedDone;
   return g_link.unsent_count > 0 ? g_link.tty : kFeedSoon;

@@ -6,11 +6,16 @@
 
 namespace kvr {
 
-// Opens the controlling terminal for drawing, saves its modes once and turns input echo off.
-// Writes on the descriptor never wait (it is the console's own open of the terminal, so the
-// shell's descriptors keep their mode). Returns its descriptor and sets *cols, *rows to its size,
-// or returns -1 when the process has no controlling terminal (nothing is changed then).
+// Opens the controlling terminal for drawing, its modes untouched (TerminalTake takes it). Writes
+// on the descriptor never wait (it is the console's own open of the terminal, so the shell's
+// descriptors keep their mode). Returns its descriptor and sets *cols, *rows to its size, or
+// returns -1 when the process has no controlling terminal (nothing is changed then).
 int TerminalOpen(int* cols, int* rows);
+
+// Only while the process group is the terminal's foreground group: saves its modes (the first
+// time only) and turns input echo off; returns whether it did. From the background a change of
+// modes would stop the process (SIGTTOU), so nothing is touched then.
+bool TerminalTake(int fd);
 
 // The terminal's size now, into *cols and *rows; false (nothing set) when it cannot be read.
 bool TerminalSize(int fd, int* cols, int* rows);
@@ -22,6 +27,10 @@ void TerminalQuiet(int fd);
 // took (0 when it takes none now), or kTerminalGone when it takes no more at all (hung up).
 inline constexpr long kTerminalGone = -1;
 long TerminalSendSome(int fd, const uint8_t* bytes, size_t count);
+
+// Hands the terminal count bytes in one write that does not wait: how many it took (0 when none),
+// kTerminalGone on a failure. Safe in a signal handler.
+long TerminalSendOnce(int fd, const uint8_t* bytes, size_t count);
 
 // Bytes the terminal was handed and has not yet sent on (its output queue); 0 when none or not
 // known. A pseudo-terminal always says 0: its buffer only shows by a write that would wait.
@@ -35,8 +44,9 @@ bool TerminalWaitWritable(int fd, int milliseconds);
 // wait early). Returns TerminalQueued then.
 int TerminalWaitDrained(int fd, int milliseconds);
 
-// Whether the process group is the terminal's foreground group, so it may set the terminal's modes
-// and write to it without being stopped. Safe in a signal handler.
+// Whether the process group is the terminal's foreground group, or the terminal is not the
+// controlling one, so it may set the terminal's modes and write to it without being stopped. Safe
+// in a signal handler.
 bool TerminalInForeground(int fd);
 
 // Throws away what the terminal was handed and has not sent on (its output queue). Safe in a
@@ -53,7 +63,7 @@ void TerminalPause(int milliseconds);
 // Throws away what was typed and not yet read.
 void TerminalDiscardInput(int fd);
 
-// Puts the saved modes back. Safe in a signal handler; does nothing before TerminalOpen.
+// Puts the saved modes back. Safe in a signal handler; does nothing before TerminalTake.
 void TerminalRestoreModes(int fd);
 
 }  // namespace kvr

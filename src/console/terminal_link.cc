@@ -128,6 +128,8 @@ void WaitForLateResize(TerminalLink& link, Screen& s, EndWait& wait) {
 void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int shown_cols,
                int shown_rows) {
   link.tty = tty;
+  link.taken = false;
+  link.next_look = 0;
   link.sink = sink;
   link.gathering = gathering;
   link.clock = MonotonicNanoseconds;
@@ -148,6 +150,19 @@ bool LinkShows(const TerminalLink& link) {
   return link.tty >= 0 || link.sink != nullptr;
 }
 
+bool LinkTakeTerminal(TerminalLink& link, bool now) {
+  if (link.tty < 0 || link.taken) return link.tty >= 0;
+  const int64_t at = MonotonicNanoseconds();
+  if (!now && at < link.next_look) return false;
+  link.next_look = at + kForegroundLookNanoseconds;
+  if (!TerminalTake(link.tty)) return false;
+  link.taken = true;
+  // What the shell left on the screen is not known.
+  link.unsent_count = 0;
+  Redraw(link);
+  return true;
+}
+
 void LinkHold(TerminalLink& link) {
   if (link.holding) return;
   link.holding = true;
@@ -155,9 +170,13 @@ void LinkHold(TerminalLink& link) {
 }
 
 void LinkResume(TerminalLink& link) {
-  // Continued in the background (bg, or kill after Ctrl-Z) the terminal stays the shell's.
-  if (link.tty >= 0 && TerminalInForeground(link.tty)) TerminalQuiet(link.tty);
   link.unsent_count = 0;  // the stop's give-back ended whatever sequence was cut
+  // Continued in the background (bg, or kill after Ctrl-Z) the terminal stays the shell's until
+  // the run is brought forward.
+  if (link.tty >= 0) {
+    link.taken = false;
+    if (LinkTakeTerminal(link, true)) return;
+  }
   Redraw(link);
 }
 
@@ -172,6 +191,7 @@ bool LinkSend(TerminalLink& link, Screen& s) {
     link.holding = false;
     return true;
   }
+  if (link.tty >= 0 && !LinkTakeTerminal(link, false)) return true;
   // A terminal still busy with what it was sent is left alone; the changes go on gathering.
   if (!SendUnsent(link, s) || (link.tty >= 0 && TerminalQueued(link.tty) > 0)) return false;
   if (!link.holding) return true;
@@ -231,9 +251,10 @@ void LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
 void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait) {
   if (link.given_back) return;
   link.given_back = true;
-  // From the background the terminal is the shell's: a stop gave it back already, and touching
-  // it would stop the run again (SIGTTOU) instead of letting it end.
-  if (link.tty >= 0 && !TerminalInForeground(link.tty)) return;
+  // From the background the terminal is the shell's: a stop gave it back already, or the run
+  // never took it, and touching it would stop the run (SIGTTOU) instead of letting it end. A run
+  // brought forward just now takes it, and draws the whole screen before giving it back.
+  if (link.tty >= 0 && !LinkTakeTerminal(link, true)) return;
   LinkSendAndWait(link, s, wait);
   WaitForLateResize(link, s, wait);
   if (link.tty < 0) return;
@@ -250,7 +271,7 @@ void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait) {
 }
 
 void LinkGiveBackFromSignal(const TerminalLink& link) {
-  if (link.tty < 0 || !TerminalInForeground(link.tty)) return;
+  if (link.tty < 0 || !link.taken || !TerminalInForeground(link.tty)) return;
   // What the terminal has not taken would hold the give-back up.
   TerminalDropUnsent(link.tty);
   const uint8_t* bytes = kSignalGiveBack;

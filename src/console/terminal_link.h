@@ -25,13 +25,22 @@ inline constexpr int64_t kLateResizeNanoseconds = 500000000;
 // The longest a change may be held before it is sent: no person can tell it from at once.
 inline constexpr int64_t kLinkMaxHoldNanoseconds = 16000000;
 
+// While the run is in the background, how often a due drawing or a wait looks whether it has
+// been brought to the foreground (fg sends a running job no signal).
+inline constexpr int64_t kForegroundLookNanoseconds = 100000000;
+
 struct TerminalLink {
-  int tty = -1;     // the terminal's descriptor; -1 with none (also before any start), or once
-                    // it has gone away
-  LinkSink sink;    // also receives every drawing; null outside tests
-  bool gathering;   // changes of several calls are sent together, held up to the longest hold
-  LinkClock clock;  // judges the hold and the stall's retry
-  Shown shown;      // what the terminal shows, as far as the drawing knows it
+  int tty = -1;  // the terminal's descriptor; -1 with none (also before any start), or once
+                 // it has gone away
+  // The run has the terminal: its process group was the foreground group when last looked, echo
+  // is off and drawings go. Until then (started in the background, or continued there) nothing
+  // is drawn and no mode is touched, and the screen's cells wait for the take.
+  bool taken;
+  int64_t next_look;  // not taken: the foreground is not looked at again before this (monotonic)
+  LinkSink sink;      // also receives every drawing; null outside tests
+  bool gathering;     // changes of several calls are sent together, held up to the longest hold
+  LinkClock clock;    // judges the hold and the stall's retry
+  Shown shown;        // what the terminal shows, as far as the drawing knows it
   TerminalTraits traits;  // what the terminal declares it does; none unless set after the start
   LinePace pace;          // how fast the line carries what the terminal takes (real time)
   GlyphTable glyphs;      // each glyph's bytes in its character set; UTF-8 unless set after it
@@ -55,11 +64,17 @@ void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int s
 // Whether anything can ever show the screen's cells (a terminal or a sink).
 bool LinkShows(const TerminalLink& link);
 
+// Whether the run has the terminal now. A link that has not looks at the foreground (at most every
+// kForegroundLookNanoseconds unless now): found in it, it takes the terminal (echo off) and the
+// next drawing is whole.
+bool LinkTakeTerminal(TerminalLink& link, bool now);
+
 // Gather: the screen has changed; the hold starts now unless it is already running.
 void LinkHold(TerminalLink& link);
 
-// Resume after a stop: echo off again, the stop's give-back ended any cut sequence, and the whole
-// screen is drawn anew at the terminal's size now.
+// Resume after a stop: in the foreground, echo off again, the stop's give-back ended any cut
+// sequence, and the whole screen is drawn anew at the terminal's size now; in the background
+// (bg) the terminal is left alone until the run is brought forward.
 void LinkResume(TerminalLink& link);
 
 // Resize: the whole screen is drawn anew at the terminal's size now.
@@ -71,7 +86,8 @@ bool LinkNoteChanges(TerminalLink& link);
 
 // Send: brings the terminal toward s without waiting, the rest of the last drawing first; once the
 // terminal has taken all of it, the difference between s and what it shows. Returns whether the
-// terminal has been handed everything. A terminal gone away leaves a link to none.
+// terminal has been handed everything (true, nothing sent, while the run does not have the
+// terminal: the changes stay held). A terminal gone away leaves a link to none.
 bool LinkSend(TerminalLink& link, Screen& s);
 
 // Stall: LinkSend, and when the terminal has not taken everything, ask again a little later.
@@ -97,9 +113,9 @@ void LinkDraw(TerminalLink& link, Screen& s, bool at_once);
 void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait);
 
 // Stop, or an end from a signal handler: drops what the terminal has not taken (the next drawing
-// after a stop is whole anyway), ends any cut sequence, colours and scroll region reset,
-// a short bounded try only, modes put back; nothing while the process group is not the
-// terminal's foreground group. Safe in a signal handler.
+// after a stop is whole anyway), ends any cut sequence and resets colours and scroll region in
+// one write that does not wait, then puts the modes back; nothing unless the run has the
+// terminal and its process group is the terminal's foreground group. Safe in a signal handler.
 void LinkGiveBackFromSignal(const TerminalLink& link);
 
 }  // namespace kvr

@@ -28,11 +28,14 @@ int TerminalOpen(int* cols, int* rows) {
     *cols = 80;
     *rows = 25;
   }
-  if (tcgetattr(fd, &g_saved_modes) == 0) {
-    g_modes_saved = true;
-    TerminalQuiet(fd);
-  }
   return fd;
+}
+
+bool TerminalTake(int fd) {
+  if (!TerminalInForeground(fd)) return false;
+  if (!g_modes_saved && tcgetattr(fd, &g_saved_modes) == 0) g_modes_saved = true;
+  TerminalQuiet(fd);
+  return true;
 }
 
 bool TerminalSize(int fd, int* cols, int* rows) {
@@ -58,6 +61,12 @@ long TerminalSendSome(int fd, const uint8_t* bytes, size_t count) {
   return static_cast<long>(taken);
 }
 
+long TerminalSendOnce(int fd, const uint8_t* bytes, size_t count) {
+  const ssize_t n = write(fd, bytes, count);
+  if (n >= 0) return static_cast<long>(n);
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : kTerminalGone;
+}
+
 int TerminalQueued(int fd) {
   int queued = 0;
   return ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 ? queued : 0;
@@ -79,7 +88,9 @@ int TerminalWaitDrained(int fd, int milliseconds) {
 }
 
 bool TerminalInForeground(int fd) {
-  return tcgetpgrp(fd) == getpgrp();
+  const pid_t foreground = tcgetpgrp(fd);
+  // A terminal that is not the controlling one stops no process group for what it is sent.
+  return foreground < 0 ? errno == ENOTTY : foreground == getpgrp();
 }
 
 void TerminalDropUnsent(int fd) {

@@ -69,6 +69,9 @@ struct Pty {
   if (cols != 100 || rows != 30) _exit(12);
   struct termios modes;
   tcgetattr(slave, &modes);
+  if ((modes.c_lflag & ECHO) == 0) _exit(19);  // the open alone touches no mode
+  if (!TerminalTake(fd)) _exit(20);
+  tcgetattr(slave, &modes);
   if ((modes.c_lflag & ECHO) != 0) _exit(13);
   if (TerminalSendSome(fd, reinterpret_cast<const uint8_t*>("drawn"), 5) != 5) _exit(14);
   if ((fcntl(fd, F_GETFL) & O_NONBLOCK) == 0) _exit(16);
@@ -83,7 +86,7 @@ struct Pty {
   _exit(0);
 }
 
-TEST(TerminalOpen, TakesTheSizeTurnsEchoOffAndGivesItBack) {
+TEST(TerminalOpen, TakesTheSizeAndTheTakeTurnsEchoOffAndGivesItBack) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
