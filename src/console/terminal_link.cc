@@ -272,18 +272,11 @@ void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait) {
 
 void LinkGiveBackFromSignal(const TerminalLink& link) {
   if (link.tty < 0 || !link.taken || !TerminalInForeground(link.tty)) return;
-  // What the terminal has not taken would hold the give-back up.
+  // What the terminal has not taken would hold the give-back up; with it gone the few bytes fit
+  // (a terminal held by Ctrl-S or whose reader is stalled takes none, and a handler must not
+  // wait for it).
   TerminalDropUnsent(link.tty);
-  const uint8_t* bytes = kSignalGiveBack;
-  size_t count = sizeof(kSignalGiveBack) - 1;
-  // A terminal that takes nothing gets a short while, the handler no more.
-  for (int tries = 0; count > 0 && tries < 10; ++tries) {
-    const long taken = TerminalSendSome(link.tty, bytes, count);
-    if (taken < 0) break;
-    bytes += taken;
-    count -= static_cast<size_t>(taken);
-    if (count > 0) TerminalWaitWritable(link.tty, kWaitSliceMilliseconds);
-  }
+  TerminalSendOnce(link.tty, kSignalGiveBack, sizeof(kSignalGiveBack) - 1);
   TerminalRestoreModes(link.tty);
 }
 
