@@ -35,8 +35,9 @@ size_t PutConferenceNo(char* out, size_t at, int32_t read) {
 
 size_t FormatUnknownCommand(std::string_view command, char* out) {
   size_t n = Put(out, 0, "kvr_dmp: unknown command ");
-  const std::string_view first(command.data(), command.empty() ? 0 : 1);
-  char quoted[QuotedNameRoom(1)];
+  // The dispatch reads one byte; people typed a character, and see it whole.
+  const std::string_view first = command.substr(0, FirstCharacterLength(command));
+  char quoted[QuotedNameRoom(4)];
   const std::string_view shown(quoted, QuoteName(first, quoted));
   // A character the shell reads as itself is put in quotes all the same, to stand out.
   const bool plain = shown == first;

@@ -17,9 +17,10 @@ inline constexpr std::string_view kTooFewArgumentsMessage =
 inline constexpr size_t kRunMessageSize = 160;
 
 // Writes "kvr_dmp: unknown command 'Q' (0 to 5, A or D)" and a line feed into out (room for
-// kRunMessageSize), Q being command's first character as typed; returns the length in bytes. A
-// character that is not plain printable ASCII, or is a quote, is shown shell-quoted instead
-// ("'", ''$'\033'), so it cannot act on the terminal.
+// kRunMessageSize), Q being command's first character as typed (a whole UTF-8 character, as
+// 'é', where one begins it); returns the length in bytes. A control, a byte that begins no UTF-8
+// character, or a quote is shown shell-quoted instead ("'", ''$'\033', ''$'\303'), so it cannot
+// act on the terminal.
 size_t FormatUnknownCommand(std::string_view command, char* out);
 
 // Writes "kvr_dmp: start 41 is above stop 40" and a line feed into out (room for

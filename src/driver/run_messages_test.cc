@@ -20,7 +20,15 @@ TEST(FormatUnknownCommand, NamesTheFirstCharacterAsTypedAndTheCommandsThereAre) 
       {" x", "kvr_dmp: unknown command ' ' (0 to 5, A or D)\n"},
       {"\033]2;x\a", "kvr_dmp: unknown command ''$'\\033' (0 to 5, A or D)\n"},
       {"\n", "kvr_dmp: unknown command ''$'\\n' (0 to 5, A or D)\n"},
-      {"\xc3\xa9", "kvr_dmp: unknown command ''$'\\303' (0 to 5, A or D)\n"},
+      // a whole UTF-8 character, and a byte that begins none
+      {"\xc3\xa9", "kvr_dmp: unknown command '\xc3\xa9' (0 to 5, A or D)\n"},
+      {"\xc3\xa9t\xc3\xa9", "kvr_dmp: unknown command '\xc3\xa9' (0 to 5, A or D)\n"},
+      {"\xe2\x82\xacuro", "kvr_dmp: unknown command '\xe2\x82\xac' (0 to 5, A or D)\n"},
+      {"\xf0\x9f\x98\x80", "kvr_dmp: unknown command '\xf0\x9f\x98\x80' (0 to 5, A or D)\n"},
+      {"\xc3", "kvr_dmp: unknown command ''$'\\303' (0 to 5, A or D)\n"},
+      {"\xc3t", "kvr_dmp: unknown command ''$'\\303' (0 to 5, A or D)\n"},
+      {"\xe9t\xe9", "kvr_dmp: unknown command ''$'\\351' (0 to 5, A or D)\n"},
+      {"\xc2\x85", "kvr_dmp: unknown command ''$'\\302' (0 to 5, A or D)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -207,4 +207,10 @@ size_t QuoteName(std::string_view name, char* out) {
   return Put(out, n, "'");
 }
 
+size_t FirstCharacterLength(std::string_view text) {
+  if (text.empty()) return 0;
+  const size_t length = PrintableLength(text, 0);
+  return length == 0 ? 1 : length;
+}
+
 }  // namespace kvr

@@ -22,4 +22,8 @@ constexpr size_t QuotedNameRoom(size_t name_size) {
 // printable ASCII and valid printable UTF-8 alone. Never allocates.
 size_t QuoteName(std::string_view name, char* out);
 
+// The bytes of the character text begins with: a whole printable UTF-8 character (2 to 4 bytes)
+// where one begins it, else its first byte alone; 0 for an empty text.
+size_t FirstCharacterLength(std::string_view text);
+
 }  // namespace kvr

@@ -75,5 +75,30 @@ TEST(QuoteName, StaysWithinItsRoomAtWorst) {
   }
 }
 
+TEST(FirstCharacterLength, AWholeUtf8CharacterElseOneByte) {
+  struct Case {
+    const char* text;
+    size_t length;
+  } const cases[] = {
+      {"", 0},
+      {"Q", 1},
+      {"quit", 1},
+      {"\x1b[", 1},
+      {"\xc3\xa9t\xc3\xa9", 2},
+      {"\xe2\x82\xac", 3},
+      {"\xf0\x9f\x98\x80", 4},
+      {"\xc3", 1},          // cut short
+      {"\xe2\x82", 1},      // cut short
+      {"\xe9t", 1},         // Latin-1, not UTF-8
+      {"\xc0\xa9", 1},      // overlong
+      {"\xed\xa0\x80", 1},  // a surrogate
+      {"\xc2\x85", 1},      // a C1 control
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FirstCharacterLength(c.text), c.length);
+  }
+}
+
 }  // namespace
 }  // namespace kvr
