@@ -53,7 +53,8 @@ constexpr char kHelp[] =
     "another 8-bit codeset the nearest through iconv, and C or POSIX DEC line\n"
     "drawing and ASCII.\n"
     "\n"
-    "Full documentation: man kvr_dmp\n";
+    "Full documentation: man kvr_dmp\n"
+    "Report problems to " KVR_REPORT_ADDRESS "\n";
 
 constexpr char kVersion[] =
     "kvr_dmp " KVR_VERSION

@@ -102,6 +102,8 @@ TEST(HelpText, TellsHowToRunItAndWhatComesOut) {
       "ASCII",
       // the manual page
       "\nFull documentation: man kvr_dmp\n",
+      // where to say what went wrong, the package's own contact
+      "\nReport problems to " KVR_REPORT_ADDRESS "\n",
   };
   for (const char* text : needed) {
     SCOPED_TRACE(text);
