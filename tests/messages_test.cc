@@ -181,6 +181,34 @@ TEST(QuotedNames, TheRunTimeErrorLineNamesAnOddOutputFileQuoted) {
   }
 }
 
+TEST(RefusedOutputFile, ALinkToACnamesFileOrToANameTheLookupFindsIsToldAsALink) {
+  struct Case {
+    const char* target;  // in the CNAMES directory
+    std::string reason;
+  } const cases[] = {
+      {"cnames.@@@", "is a symbolic link to a conference file this run reads; left untouched"},
+      {"CNAMES.@@@",
+       "is a symbolic link to the name of a conference file in the directory this run reads; not "
+       "created"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    TempDir dir;
+    const std::string cnames = dir.Path("bbs");
+    ASSERT_EQ(mkdir(cnames.c_str(), 0700), 0);
+    testing::WriteCnames(cnames, {.conferences = {{1, "ONE", 0, "text"}}});
+    const std::string names_before = ReadFile(cnames + "/cnames.@@@");
+    const std::string out = dir.Path("out.txt");
+    ASSERT_EQ(symlink((cnames + "/" + c.target).c_str(), out.c_str()), 0);
+    const BinaryRun run = RunProgram({.args = {cnames, "1", "3", "A", out}, .cwd = dir.path});
+    EXPECT_EQ(run.exit_status, 5);
+    EXPECT_EQ(run.out, "Runtime error 005 at 0041:0010.\r\n");
+    EXPECT_EQ(run.err, "kvr_dmp: " + out + ": " + c.reason + "\n");
+    EXPECT_EQ(ReadFile(cnames + "/cnames.@@@"), names_before);
+    EXPECT_FALSE(FileExists(cnames + "/CNAMES.@@@"));
+  }
+}
+
 TEST(QuotedNames, ATitleSequenceInANameIsShownNotObeyed) {
   if (!kvr::testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;

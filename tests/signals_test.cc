@@ -209,14 +209,17 @@ TEST_F(ShadowingNames, OtherNamesThereAndTheSameNamesElsewhereAreWritten) {
 }
 
 TEST_F(ShadowingNames, ALinkChainToAHiddenNameIsRefusedUpToTheHostsLimitAndBeyond) {
+  const std::string kLinkToAName =
+      "is a symbolic link to the name of a conference file in the directory this run reads; not "
+      "created\n";
   struct Case {
     int links;  // in the chain, the last one the output name
     int status;
     std::string err;  // after the name
   } const cases[] = {
-      {39, 5, "has the name of a conference file in the directory this run reads; not created\n"},
+      {39, 5, kLinkToAName},
       // The host's own limit: it would still follow this chain and create the file.
-      {40, 5, "has the name of a conference file in the directory this run reads; not created\n"},
+      {40, 5, kLinkToAName},
       {41, 3, "Too many levels of symbolic links\n"},
   };
   for (const Case& c : cases) {

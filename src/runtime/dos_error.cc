@@ -11,6 +11,8 @@ int DosErrorOf(int host_error, FileOperation op) {
   switch (host_error) {
     case kHostErrnoIsInputFile:
     case kHostErrnoHidesInputFile:
+    case kHostErrnoLinksToInputFile:
+    case kHostErrnoLinksToInputName:
       return kDosAccessDenied;
     case kHostErrnoShortWrite:
       return kDosDiskWriteError;

@@ -33,6 +33,9 @@ TEST(DosErrorOf, MapsEachHostErrorForEveryOperation) {
       {EBADF, 5, 101, 101},
       {EPIPE, 5, 101, 101},
       {kHostErrnoIsInputFile, 5, 5, 5},
+      {kHostErrnoHidesInputFile, 5, 5, 5},
+      {kHostErrnoLinksToInputFile, 5, 5, 5},
+      {kHostErrnoLinksToInputName, 5, 5, 5},
       {kHostErrnoShortWrite, 101, 101, 101},
   };
   for (const Case& c : cases) {

@@ -19,6 +19,10 @@ inline constexpr int kHostErrnoHidesInputFile = -3;  // the output would come be
                                                      // in the lookup of its name
 inline constexpr int kHostErrnoInterrupted = -4;     // a signal ended the wait in a host call
 inline constexpr int kHostErrnoNotRegular = -5;      // an input is a pipe, device or directory
+inline constexpr int kHostErrnoLinksToInputFile = -6;  // the output is a symbolic link to an
+                                                       // input file
+inline constexpr int kHostErrnoLinksToInputName = -7;  // the output is a symbolic link to a name
+                                                       // that would come before an input file
 
 // What the output file must never be or hide: the existing files in keep, by identity; and, when
 // has_directory, in that directory any name equal to one of names ignoring ASCII case, since the

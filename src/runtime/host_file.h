@@ -12,9 +12,11 @@ namespace kvr {
 // forbids it: a file that exists and is one of guard.keep is left untouched (-1, *error
 // kHostErrnoIsInputFile); a name whose final target (name with its symbolic links followed) lies
 // in guard.directory under one of guard.names is neither created nor truncated (-1, *error
-// kHostErrnoHidesInputFile). A signal that ends a wait in the open gives -1 with *error
-// kHostErrnoInterrupted. Otherwise -1 with *error the errno on failure, or the descriptor, which
-// is non-blocking (its own open file description), for HostWriteNow (host_io.h).
+// kHostErrnoHidesInputFile, or where name reaches that target through a symbolic link,
+// kHostErrnoLinksToInputFile when it is there and kHostErrnoLinksToInputName when not). A signal
+// that ends a wait in the open gives -1 with *error kHostErrnoInterrupted. Otherwise -1 with *error
+// the errno on failure, or the descriptor, which is non-blocking (its own open file description),
+// for HostWriteNow (host_io.h).
 int HostCreateOutput(const char* name, const OutputGuard& guard, int* error);
 
 // Closes fd; returns 0 or the errno of the failing close.

@@ -28,14 +28,17 @@ bool SameFile(const struct stat& st, const FileIdentity& id) {
 }
 
 // Puts into g_target the path that opening name would create or open once the links of its last
-// component are followed. False when that cannot be told (too long); the open then fails itself.
-bool FinalTarget(const char* name) {
+// component are followed, and into *links how many were. False when that cannot be told (too
+// long); the open then fails itself.
+bool FinalTarget(const char* name, int* links) {
+  *links = 0;
   const size_t length = std::strlen(name);
   if (length >= sizeof g_target) return false;
   std::memcpy(g_target, name, length + 1);
   for (int hops = 0; hops < kMaxLinks; ++hops) {
     const ssize_t n = readlink(g_target, g_link, sizeof g_link);
     if (n < 0) return true;  // not a link, or not there: this is the name to create
+    ++*links;
     if (static_cast<size_t>(n) >= sizeof g_link) return false;
     const std::string_view link(g_link, static_cast<size_t>(n));
     // An absolute target replaces the path; a relative one replaces only the last component.
@@ -47,31 +50,38 @@ bool FinalTarget(const char* name) {
   return true;
 }
 
-// Whether creating name would put a file under a guarded name into the guarded directory.
-bool HidesAnInput(const char* name, const OutputGuard& guard) {
-  if (!guard.has_directory || guard.name_count == 0 || !FinalTarget(name)) return false;
+// Whether opening name would reach a guarded name in the guarded directory: 0 when not, else the
+// reason to refuse it. A name that reaches it through a symbolic link is told as one, since its
+// own name is not a conference file's.
+int HidesAnInput(const char* name, const OutputGuard& guard) {
+  int links = 0;
+  if (!guard.has_directory || guard.name_count == 0 || !FinalTarget(name, &links)) return 0;
   const std::string_view target(g_target);
-  if (!IsGuardedName(guard, LastComponent(target))) return false;
-  const size_t directory_length = DirectoryPart(target).size();
+  if (!IsGuardedName(guard, LastComponent(target))) return 0;
   struct stat st;
+  int reason = kHostErrnoHidesInputFile;
+  if (links > 0) {
+    reason = stat(g_target, &st) == 0 ? kHostErrnoLinksToInputFile : kHostErrnoLinksToInputName;
+  }
+  const size_t directory_length = DirectoryPart(target).size();
   if (directory_length == 0) {
-    if (stat(".", &st) != 0) return false;
+    if (stat(".", &st) != 0) return 0;
   } else {
     // The directory part keeps its '/', so "/x" asks for the root; the name is cut there.
     const char kept = g_target[directory_length];
     g_target[directory_length] = '\0';
     const int result = stat(g_target, &st);
     g_target[directory_length] = kept;
-    if (result != 0) return false;
+    if (result != 0) return 0;
   }
-  return SameFile(st, guard.directory);
+  return SameFile(st, guard.directory) ? reason : 0;
 }
 
 }  // namespace
 
 int HostCreateOutput(const char* name, const OutputGuard& guard, int* error) {
-  if (HidesAnInput(name, guard)) {
-    *error = kHostErrnoHidesInputFile;
+  if (const int reason = HidesAnInput(name, guard); reason != 0) {
+    *error = reason;
     return -1;
   }
   // Opened without O_TRUNC: a file that must be kept is recognised before anything is lost. A

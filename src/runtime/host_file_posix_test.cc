@@ -120,6 +120,8 @@ struct ShadowSetting {
     symlink("../up/cnames.ADD", root.Path("elsewhere/relative").c_str());
     symlink((dir + "/Cnames.@@@").c_str(), root.Path("absolute").c_str());
     symlink("dangling", root.Path("twice").c_str());
+    symlink("up/CNAMES.ADD", root.Path("to-the-file").c_str());
+    symlink("../to-the-file", root.Path("elsewhere/to-the-file").c_str());
     guard.has_directory = true;
     guard.directory = IdentityOf(dir);
     guard.names = kNames;
@@ -132,29 +134,33 @@ TEST(HostCreateOutput, RefusesANameThatWouldComeFirstInTheLookupWithoutCreatingI
   struct Case {
     std::string name;     // relative to the root
     std::string created;  // what must not appear, relative to the root
+    int error;            // a name of the lookup's own, or a link to a file or name there
   } const cases[] = {
-      {"up/cnames.ADD", "up/cnames.ADD"},
-      {"up/cnames.add", "up/cnames.add"},
-      {"up/Cnames.@@@", "up/Cnames.@@@"},
-      {"up/CNAMES.ADD", ""},
-      {"link-to-up/cnames.ADD", "up/cnames.ADD"},
-      {"elsewhere/../up/cnames.@@@", "up/cnames.@@@"},
-      {"up//cnames.ADD", "up/cnames.ADD"},
-      {"dangling", "up/cnames.add"},
-      {"twice", "up/cnames.add"},
-      {"elsewhere/relative", "up/cnames.ADD"},
-      {"absolute", "up/Cnames.@@@"},
+      {"up/cnames.ADD", "up/cnames.ADD", kHostErrnoHidesInputFile},
+      {"up/cnames.add", "up/cnames.add", kHostErrnoHidesInputFile},
+      {"up/Cnames.@@@", "up/Cnames.@@@", kHostErrnoHidesInputFile},
+      {"up/CNAMES.ADD", "", kHostErrnoHidesInputFile},
+      {"link-to-up/cnames.ADD", "up/cnames.ADD", kHostErrnoHidesInputFile},
+      {"elsewhere/../up/cnames.@@@", "up/cnames.@@@", kHostErrnoHidesInputFile},
+      {"up//cnames.ADD", "up/cnames.ADD", kHostErrnoHidesInputFile},
+      {"dangling", "up/cnames.add", kHostErrnoLinksToInputName},
+      {"twice", "up/cnames.add", kHostErrnoLinksToInputName},
+      {"elsewhere/relative", "up/cnames.ADD", kHostErrnoLinksToInputName},
+      {"absolute", "up/Cnames.@@@", kHostErrnoLinksToInputName},
+      {"to-the-file", "", kHostErrnoLinksToInputFile},
+      {"elsewhere/to-the-file", "", kHostErrnoLinksToInputFile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int error = 0;
     EXPECT_EQ(HostCreateOutput(s.root.Path(c.name).c_str(), s.guard, &error), -1);
-    EXPECT_EQ(error, kHostErrnoHidesInputFile);
+    EXPECT_EQ(error, c.error);
     if (!c.created.empty()) {
       EXPECT_FALSE(kvr::testing::FileExists(s.root.Path(c.created)));
     }
   }
   EXPECT_EQ(ReadFile(s.dir + "/CNAMES.ADD"), "adds");
+  EXPECT_EQ(ReadFile(s.dir + "/CNAMES.@@@"), "names");
   // Relative to the working directory as well.
   char* const cwd = get_current_dir_name();
   const std::string here = cwd;

@@ -73,6 +73,11 @@ const char* HostErrorText(int host_error) {
     return "has the name of a conference file in the directory this run reads; not created";
   if (host_error == kHostErrnoInterrupted) return "interrupted by a signal";
   if (host_error == kHostErrnoNotRegular) return "not a regular file";
+  if (host_error == kHostErrnoLinksToInputFile)
+    return "is a symbolic link to a conference file this run reads; left untouched";
+  if (host_error == kHostErrnoLinksToInputName)
+    return "is a symbolic link to the name of a conference file in the directory this run reads; "
+           "not created";
   return "unknown error";
 }
 
