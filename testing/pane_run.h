@@ -111,12 +111,18 @@ struct PaneRun {
 
  private:
   std::string Noted(const std::string& name) const { return state_.Path(name); }
+  std::string ScreenDir() const { return state_.Path("screen"); }
+  // Runs a GNU screen command against this run's session.
+  void Screen(const std::string& arguments) const;
+  // The session's server process, -1 when there is none.
+  pid_t ScreenServer() const;
 
   PaneStart start_;
   double deadline_ = 0;  // monotonic seconds
   TempDir state_;        // the noted status and the word to go on
   std::string screen_session_;
   std::unique_ptr<TmuxPane> pane_;
+  pid_t shell_ = -1;  // the pane's shell, which leads the pane's process group
 };
 
 // Row y of a terminal, columns from to to (1-based, inclusive; to -1: the last), one byte a cell.

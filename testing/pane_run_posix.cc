@@ -1,11 +1,14 @@
 // The pane runner: one shell line that runs the program and notes its end in a directory of the
 // runner's own, waited on by its file.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -71,11 +74,14 @@ PaneRun::PaneRun(const PaneStart& start) : start_(start) {
   if (start.terminal == PaneTerminal::kGnuScreen) {
     static std::atomic<int> counter{0};
     screen_session_ = "kvr_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    // Its socket in a directory of the run's own (screen wants it private), gone with the run.
+    mkdir(ScreenDir().c_str(), 0700);
     // -U: UTF-8 inside and out, whatever the locale; -c /dev/null: no one's screenrc.
-    command =
-        "exec screen -U -q -c /dev/null -S " + screen_session_ + " sh -c " + ShellQuote(command);
+    command = "SCREENDIR=" + ShellQuote(ScreenDir()) + " exec screen -U -q -c /dev/null -S " +
+              screen_session_ + " sh -c " + ShellQuote(command);
   }
   pane_ = std::make_unique<TmuxPane>(start.cols, start.rows, command);
+  shell_ = std::atoi(pane_->Tmux("display -p -t t '#{pane_pid}'").c_str());
   if (start.job_control) {
     Type(ProgramWords(start) + (start.redirections.empty() ? "" : " " + start.redirections));
   }
@@ -83,18 +89,51 @@ PaneRun::PaneRun(const PaneStart& start) : start_(start) {
 
 PaneRun::~PaneRun() {
   // The pane's shell leads its process group: whatever it runs that ignores a hang-up ends too.
-  const std::string shell = pane_->Tmux("display -p -t t '#{pane_pid}'");
-  const int pid = std::atoi(shell.c_str());
-  if (pid > 1 && start_.terminal == PaneTerminal::kTmux) {
-    // The pane this run made leads its group: the harness's own.
-    NoteOwnGroup(pid);
-    SignalGroup(pid, SIGKILL);
-    ForgetOwnGroup(pid);
+  // It is still the one this run made while tmux names it, or, once its pane or server has gone
+  // (a test's kill-pane), while it is an orphan come back to the test binary.
+  const bool still_ours =
+      shell_ > 1 && (std::atoi(pane_->Tmux("display -p -t t '#{pane_pid}'").c_str()) == shell_ ||
+                     waitpid(shell_, nullptr, WNOHANG) == 0);
+  if (still_ours && start_.terminal == PaneTerminal::kTmux) {
+    NoteOwnGroup(shell_);
+    SignalGroup(shell_, SIGKILL);
+    ForgetOwnGroup(shell_);
+    waitpid(shell_, nullptr, 0);
   }
   if (!screen_session_.empty()) {
-    const int quit = system(("screen -S " + screen_session_ + " -X quit >/dev/null 2>&1").c_str());
-    (void)quit;
+    // The session's server is named by its socket, "pid.session".
+    const pid_t server = ScreenServer();
+    Screen("-X quit");
+    const double until = MonotonicSeconds() + 10;
+    while (server > 1 && waitpid(server, nullptr, WNOHANG) == 0) {
+      if (MonotonicSeconds() >= until) {
+        SignalProcess(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+      }
+      usleep(1000);
+    }
   }
+}
+
+void PaneRun::Screen(const std::string& arguments) const {
+  const int said = system(("SCREENDIR=" + ShellQuote(ScreenDir()) + " screen -S " +
+                           screen_session_ + " " + arguments + " >/dev/null 2>&1")
+                              .c_str());
+  (void)said;
+}
+
+pid_t PaneRun::ScreenServer() const {
+  DIR* dir = opendir(ScreenDir().c_str());
+  if (dir == nullptr) return -1;
+  pid_t server = -1;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > screen_session_.size() &&
+        name.compare(name.size() - screen_session_.size(), std::string::npos, screen_session_) == 0)
+      server = std::atoi(name.c_str());
+  }
+  closedir(dir);
+  return server;
 }
 
 bool PaneRun::Ended() const {
@@ -197,10 +236,7 @@ TerminalEmulator PaneRun::CaptureAttached() const {
     const std::string copy = state_.Path("hardcopy");
     while (MonotonicSeconds() < deadline_) {
       unlink(copy.c_str());
-      const int said = system(
-          ("screen -S " + screen_session_ + " -X hardcopy " + ShellQuote(copy) + " >/dev/null 2>&1")
-              .c_str());
-      (void)said;
+      Screen("-X hardcopy " + ShellQuote(copy));
       std::string window = ReadFile(copy), shown = Text();
       auto trimmed = [](std::string s) {
         std::string out, line;

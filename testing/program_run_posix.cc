@@ -24,6 +24,7 @@ extern "C" {
 
 #include "testing/program_run.h"
 #include "testing/signal_process.h"
+#include "testing/signal_state.h"
 
 namespace kvr::testing {
 namespace {
@@ -111,11 +112,7 @@ std::string ReachableCopy(const std::string& from, const std::string& dir) {
   LimitTo(RLIMIT_CORE, 0);  // SIGQUIT leaves no core behind
   // The signals act as they do for a user's run: whatever the program does about them is its own
   // doing, not inherited from the test.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGTSTP})
-    signal(sig, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  UseDefaultSignalState();
   if (start.uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(start.uid)) != 0 ||
                          setuid(static_cast<uid_t>(start.uid)) != 0))
     _exit(125);

@@ -23,6 +23,9 @@ std::string ReadFile(const std::string& path);
 // Writes bytes to path, replacing it.
 void WriteFile(const std::string& path, const std::string& bytes);
 
+// Removes path and everything below it (links as themselves, never what they name).
+void RemoveTree(const std::string& path);
+
 // Whether path names an existing file of any kind.
 bool FileExists(const std::string& path);
 

@@ -27,7 +27,7 @@ TerminalEmulator CaptureAttached(const TmuxPane& pane, double seconds) {
   // and the sixteen colours as themselves rather than bold.
   const TmuxPane outer(
       pane.cols, pane.rows,
-      "TERM=screen-256color TMUX= exec tmux -u -L " + pane.socket + " attach -t t");
+      "TERM=screen-256color TMUX= exec tmux -u -S " + ShellQuote(pane.socket) + " attach -t t");
   const std::string text = pane.CaptureText(), cursor = CursorOf(pane);
   std::string cells;
   for (int waited = 0; waited < seconds * 100; ++waited) {

@@ -1,8 +1,11 @@
 // A real terminal for tests: a tmux pane of a given size running one shell command.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
+#include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
 
 namespace kvr::testing {
@@ -20,8 +23,11 @@ TerminalEmulator EmulatorOfCapture(int cols, int rows, const std::string& cells,
                                    const std::string& cursor);
 
 struct TmuxPane {
-  // Starts a tmux server of its own with one pane of cols x rows running command under sh.
+  // Starts a tmux server of its own, its socket in a directory of its own, with one pane of cols
+  // x rows running command under sh.
   TmuxPane(int cols, int rows, const std::string& command);
+  // Kills the server and waits for its end (killing it outright if it lingers), then removes its
+  // socket with its directory: nothing is left, however the test went.
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
@@ -46,7 +52,9 @@ struct TmuxPane {
   // The process the pane's shell runs (its first child), -1 when there is none.
   int ShellChild() const;
 
-  std::string socket;
+  TempDir socket_dir;
+  std::string socket;  // the server's socket, for tmux -S
+  pid_t server = -1;   // the server's process, -1 when it did not start
   int cols, rows;
 };
 

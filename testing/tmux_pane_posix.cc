@@ -1,11 +1,15 @@
 // Drives tmux through its command line.
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <sstream>
 
+#include "testing/program_run.h"
+#include "testing/signal_process.h"
 #include "testing/tmux_pane.h"
 
 namespace kvr::testing {
@@ -23,6 +27,12 @@ std::string RunShell(const std::string& command) {
   return output;
 }
 
+// Whether the process pid still goes (it exists and has not ended).
+bool Goes(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  return !stat.empty() && stat.find(") Z ") == std::string::npos;
+}
+
 }  // namespace
 
 std::string ShellQuote(const std::string& s) {
@@ -36,20 +46,35 @@ bool TmuxAvailable() {
   return system("tmux -V >/dev/null 2>&1") == 0;
 }
 
-TmuxPane::TmuxPane(int c, int r, const std::string& command) : cols(c), rows(r) {
-  static std::atomic<int> counter{0};
-  socket = "kvr_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+TmuxPane::TmuxPane(int c, int r, const std::string& command)
+    : socket(socket_dir.Path("tmux")), cols(c), rows(r) {
   Tmux("-u -f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
        std::to_string(rows) + " " + ShellQuote(command));
   Tmux("set -g status off");
+  server = atoi(Tmux("display -p '#{pid}'").c_str());
 }
 
 TmuxPane::~TmuxPane() {
   Tmux("kill-server");
+  if (server <= 1) return;
+  const double until = MonotonicSeconds() + 10;
+  for (;;) {
+    const pid_t reaped = waitpid(server, nullptr, WNOHANG);
+    if (reaped == server) break;
+    // Not the test binary's child (it is the orphaned server's subreaper only when the suite's
+    // frame set that up): gone once its process is.
+    if (reaped < 0 && !Goes(server)) break;
+    if (MonotonicSeconds() >= until) {
+      SignalProcess(server, SIGKILL);
+      waitpid(server, nullptr, 0);
+      break;
+    }
+    usleep(1000);
+  }
 }
 
 std::string TmuxPane::Tmux(const std::string& arguments) const {
-  return RunShell("tmux -L " + socket + " " + arguments + " 2>/dev/null");
+  return RunShell("tmux -S " + ShellQuote(socket) + " " + arguments + " 2>/dev/null");
 }
 
 TerminalEmulator TmuxPane::Capture() const {
