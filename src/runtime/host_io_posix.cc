@@ -21,7 +21,14 @@ bool IsRegular(int fd) {
 // pipe or device: at most PIPE_BUF, ending at a line end where one lies within that.
 size_t LinePiece(const uint8_t* bytes, size_t count) {
   if (count <= PIPE_BUF) return count;
+#ifdef KVR_HAVE_MEMRCHR
   const void* last_end = memrchr(bytes, '\n', PIPE_BUF);
+#else
+  // macOS's C library has no memrchr.
+  const void* last_end = nullptr;
+  for (size_t i = PIPE_BUF; i > 0 && last_end == nullptr; --i)
+    if (bytes[i - 1] == '\n') last_end = bytes + i - 1;
+#endif
   return last_end == nullptr
              ? PIPE_BUF
              : static_cast<size_t>(static_cast<const uint8_t*>(last_end) - bytes) + 1;

@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/host_facts.h"
 #include "runtime/host_io.h"
@@ -83,6 +85,34 @@ TEST(HostWriteNow, TakesWhatAFullPipeTakesInWholeLinesAndNeverWaits) {
       EXPECT_EQ(lines[taken - 1], '\n');
     }
   }
+}
+
+// Each piece to a pipe ends at the last line end within PIPE_BUF: a pipe in packet mode hands
+// each write to its reader as one read, so with lines of 1,500 bytes the reads are of 3,000 bytes
+// and the rest comes whole.
+TEST(HostWriteNow, EachPieceToAPipeEndsAtItsLastLineEnd) {
+#ifndef O_DIRECT
+  GTEST_SKIP() << "no pipes in packet mode here";
+#else
+  if (PIPE_BUF != 4096) GTEST_SKIP() << "PIPE_BUF is " << PIPE_BUF;
+  int fds[2];
+  if (pipe2(fds, O_DIRECT) != 0) GTEST_SKIP() << "no pipes in packet mode here";
+  std::string lines(20000, 'x');
+  for (size_t i = 1499; i < lines.size(); i += 1500)
+    lines[i] = '\n';
+  size_t taken = 0;
+  EXPECT_EQ(HostWriteNow(fds[1], reinterpret_cast<const uint8_t*>(lines.data()), lines.size(),
+                         WritePieces::kWholeLines, &taken),
+            0);
+  EXPECT_EQ(taken, lines.size());
+  close(fds[1]);
+  std::vector<ssize_t> reads;
+  char packet[65536];
+  for (ssize_t n; (n = read(fds[0], packet, sizeof packet)) > 0;)
+    reads.push_back(n);
+  close(fds[0]);
+  EXPECT_EQ(reads, (std::vector<ssize_t>{3000, 3000, 3000, 3000, 3000, 3000, 2000}));
+#endif
 }
 
 TEST(HostWriteNow, AllToAFileAndTheFailureThatStopsIt) {
