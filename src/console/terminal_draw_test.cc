@@ -164,23 +164,6 @@ TEST(DrawChanges, EveryCellGetsItsBackgroundWithoutBackgroundColourErase) {
   }
 }
 
-TEST(DrawChanges, ScrolledInRowsAreWrittenInFullInTheirBackground) {
-  auto t = std::make_unique<TerminalEmulator>(80, 25);
-  t->background_colour_erase = false;
-  ScreenInit(g_screen, 80, 25, 0x07);
-  ShownInit(g_shown, 80, 25);
-  ScreenSetWindow(g_screen, 1, 13, 80, 25);
-  g_screen.attr = 0x1E;
-  for (int i = 0; i < 13; ++i)
-    ScreenWrite(g_screen, "filler\r\n");
-  DrawOnto(g_screen, *t);
-  ScreenWrite(g_screen, "one more\r\n");
-  const std::string bytes = DrawOnto(g_screen, *t);
-  EXPECT_NE(bytes.find("\x1b[13;25r\x1b[S\x1b[r"), std::string::npos);
-  EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos);
-  EXPECT_EQ(CompareClipped(*t, g_screen), "");
-}
-
 TEST(DrawChanges, ClipsToASmallerTerminalAndBlanksWhatLiesBeyondALargerOne) {
   struct Size {
     int cols, rows;
@@ -308,24 +291,38 @@ TEST(DrawChanges, UsesTheErasesAndRepeatsTheTerminalDeclares) {
   }
 }
 
-TEST(DrawChanges, ScrolledInRowsAreLeftToATerminalThatFillsThemInColour) {
-  constexpr TerminalTraits kBce = {true, true, false};
-  auto t = EmulatorOf(kBce, 80, 25);
-  ScreenInit(g_screen, 80, 25, 0x07);
-  ShownInit(g_shown, 80, 25);
-  ScreenSetWindow(g_screen, 1, 13, 80, 25);
-  g_screen.attr = 0x1E;
-  for (int i = 0; i < 13; ++i)
-    ScreenWrite(g_screen, "filler\r\n");
-  t->Feed(Draw(kBce));
-  g_screen.scroll = {};
-  ScreenWrite(g_screen, "one more\r\n");
-  const std::string bytes = Draw(kBce);
-  t->Feed(bytes);
-  // The window's new background, the scroll, the line written into the row it left, and the
-  // cursor: no blanks for the new row.
-  EXPECT_EQ(bytes, "\x1b[44m\x1b[13;25r\x1b[S\x1b[r\x1b[24Hone more\x1b[25H");
-  EXPECT_EQ(CompareClipped(*t, g_screen), "");
+// A window of rows 13 to 25 in its own background scrolls a row: the scroll, then the line written
+// into the row it left. A terminal that fills scrolled-in rows in colour is left to; any other has
+// the new row written in full in its background.
+TEST(DrawChanges, ScrolledInRowsAreFilledInTheWindowsBackground) {
+  struct Case {
+    const char* what;
+    TerminalTraits traits;
+    std::string want;
+  } const cases[] = {
+      {"plain", kPlain,
+       "\x1b[13;25r\x1b[S\x1b[r\x1b[24Hone more\x1b[25H" + std::string(80, ' ') + "\r"},
+      {"erasing in colour",
+       {true, true, false},
+       "\x1b[44m\x1b[13;25r\x1b[S\x1b[r\x1b[24Hone more\x1b[25H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = EmulatorOf(c.traits, 80, 25);
+    ScreenInit(g_screen, 80, 25, 0x07);
+    ShownInit(g_shown, 80, 25);
+    ScreenSetWindow(g_screen, 1, 13, 80, 25);
+    g_screen.attr = 0x1E;
+    for (int i = 0; i < 13; ++i)
+      ScreenWrite(g_screen, "filler\r\n");
+    t->Feed(Draw(c.traits));
+    g_screen.scroll = {};
+    ScreenWrite(g_screen, "one more\r\n");
+    const std::string bytes = Draw(c.traits);
+    t->Feed(bytes);
+    EXPECT_EQ(bytes, c.want);
+    EXPECT_EQ(CompareClipped(*t, g_screen), "");
+  }
 }
 
 TEST(DrawChanges, AScrollRegionTheTerminalCannotHoldIsRepainted) {

@@ -196,67 +196,52 @@ bool FillTheTerminal() {
   return poll(&p, 1, 0) == 0;
 }
 
-// In the child: the end of a run on a full terminal; the alarm ends a wait longer than one
-// give-up time (with a second to spare), so it shows as death by SIGALRM.
+// The signal the end's wait gets in EndOnAFullTerminal; 0: none.
+int g_cut_by = 0;
+
+// In the child: the end of a run on a full terminal. Uncut, the alarm ends a wait longer than one
+// give-up time (with a second to spare), so that shows as death by SIGALRM; cut, g_cut_by comes
+// once the end waits for the terminal, and the alarm well before the give-up time would.
 int EndOnAFullTerminal() {
   InstallSignalHandling();
   if (!FillTheTerminal()) return 3;
-  alarm(static_cast<unsigned>(kEndGiveUpNanoseconds / 1000000000 + 1));
+  if (g_cut_by == 0) {
+    alarm(static_cast<unsigned>(kEndGiveUpNanoseconds / 1000000000 + 1));
+  } else {
+    alarm(2);
+    kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kPoll, g_cut_by);
+  }
   EndRun({RunEnd::kDone});
 }
 
-TEST(EndRunOnATerminal, EveryWaitOfTheEndSharesOneGiveUpTime) {
-  kvr::testing::SlowTerminal slow;
-  slow.stall_seconds = 4.5;  // nothing is taken before the alarm
-  const kvr::testing::TerminalRun run = RunFunctionOnSlowTerminal(EndOnAFullTerminal, slow);
-  EXPECT_EQ(run.signal, 0) << "the end waited past its give-up time";
-  EXPECT_EQ(run.exit_status, 0);
-  // Given up on, the rest of the drawing was dropped, and the give-back then fitted.
-  testing::TerminalEmulator terminal(80, 25);
-  terminal.Feed(run.bytes);
-  EXPECT_EQ(terminal.attr, 0x07) << "colours given back";
-}
-
-// In the child: as EndOnAFullTerminal, with SIGTERM once the end waits for the terminal; the
-// alarm comes well before the give-up time would.
-int EndOnAFullTerminalCutBySignal() {
-  InstallSignalHandling();
-  if (!FillTheTerminal()) return 3;
-  alarm(2);
-  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kPoll, SIGTERM);
-  EndRun({RunEnd::kDone});
-}
-
-TEST(EndRunOnATerminal, ASignalDuringTheEndsWaitEndsItAtOnceAndTheColoursGoBack) {
-  kvr::testing::SlowTerminal slow;
-  slow.stall_seconds = 4;
-  const kvr::testing::TerminalRun run =
-      RunFunctionOnSlowTerminal(EndOnAFullTerminalCutBySignal, slow);
-  EXPECT_EQ(run.signal, SIGTERM) << "SIGALRM: the wait went on after the signal";
-  testing::TerminalEmulator terminal(80, 25);
-  terminal.Feed(run.bytes);
-  EXPECT_EQ(terminal.attr, 0x07) << "colours given back";
-}
-
-// In the child: as EndOnAFullTerminalCutBySignal, with a keyboard break instead.
-int EndOnAFullTerminalCutByABreak() {
-  InstallSignalHandling();
-  if (!FillTheTerminal()) return 3;
-  alarm(2);
-  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kPoll, SIGINT);
-  EndRun({RunEnd::kDone});
-}
-
-TEST(EndRunOnATerminal, ABreakDuringTheEndsWaitEndsItAtOnceAndTheColoursGoBack) {
-  kvr::testing::SlowTerminal slow;
-  slow.stall_seconds = 4;
-  const kvr::testing::TerminalRun run =
-      RunFunctionOnSlowTerminal(EndOnAFullTerminalCutByABreak, slow);
-  EXPECT_EQ(run.signal, 0) << "SIGALRM: the wait went on after the break";
-  EXPECT_EQ(run.exit_status, 0);  // the run was done: the break cuts only its wait
-  testing::TerminalEmulator terminal(80, 25);
-  terminal.Feed(run.bytes);
-  EXPECT_EQ(terminal.attr, 0x07) << "colours given back";
+TEST(EndRunOnATerminal, TheEndsWaitEndsAtItsGiveUpTimeOrAtASignalAndTheColoursGoBack) {
+  struct Case {
+    const char* what;
+    int cut_by;
+    double stall_seconds;  // the reader takes nothing for this long: past the alarm
+    int signal;            // what ends the run (SIGALRM: the wait went on too long)
+    int exit_status;
+  };
+  const Case kCases[] = {
+      // Every wait of the end shares one give-up time; given up on, the rest of the drawing is
+      // dropped, and the give-back then fits.
+      {"given up on", 0, 4.5, 0, 0},
+      {"an ending signal", SIGTERM, 4, SIGTERM, -1},
+      // The run was done: the break cuts only its wait.
+      {"a break", SIGINT, 4, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    g_cut_by = c.cut_by;
+    kvr::testing::SlowTerminal slow;
+    slow.stall_seconds = c.stall_seconds;
+    const kvr::testing::TerminalRun run = RunFunctionOnSlowTerminal(EndOnAFullTerminal, slow);
+    EXPECT_EQ(run.signal, c.signal) << "SIGALRM (14): the wait went on";
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    testing::TerminalEmulator terminal(80, 25);
+    terminal.Feed(run.bytes);
+    EXPECT_EQ(terminal.attr, 0x07) << "colours given back";
+  }
 }
 
 // In the child: while a wait of the run-time feeds a full terminal, the feeder names the terminal

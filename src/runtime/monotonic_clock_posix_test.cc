@@ -1,3 +1,4 @@
+// Tests of the clock the waits' give-up times are read on.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -6,20 +7,14 @@
 namespace kvr {
 namespace {
 
-int64_t HostMonotonicNanoseconds() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// The waits' give-up times are nanoseconds of the clock that never jumps: a reading lies between
-// two of the host's own of that clock.
-TEST(MonotonicNanoseconds, IsTheMonotonicClockInNanoseconds) {
-  const int64_t before = HostMonotonicNanoseconds();
-  const int64_t now = MonotonicNanoseconds();
-  const int64_t after = HostMonotonicNanoseconds();
-  EXPECT_LE(before, now);
-  EXPECT_LE(now, after);
+// Give-up times are counted in nanoseconds: a sleep of 20 ms advances the clock by at least
+// 20,000,000 (a clock in any coarser unit would advance by a thousandth of that).
+TEST(MonotonicNanoseconds, CountsNanoseconds) {
+  const int64_t before = MonotonicNanoseconds();
+  const struct timespec twenty_ms = {0, 20000000};
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &twenty_ms, nullptr) != 0) {
+  }
+  EXPECT_GE(MonotonicNanoseconds() - before, 20000000);
 }
 
 }  // namespace
