@@ -187,7 +187,7 @@ TEST_F(RealTerminal, BeforeTheOutputFileOpensTheBannerIsShown) {
   ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
   PaneRun pane(Start({kSample, "1", "40", "A", "fifo"}));
   // Nobody reads the FIFO yet: the program waits in its creation.
-  ASSERT_TRUE(pane.WaitInCall(kvr::testing::HostCall::kOpen));
+  ASSERT_TRUE(pane.WaitInCall(kvr::testing::HostCall::kPoll));
   pane.WaitUntilDrawn();
   EXPECT_EQ(CompareBanner(pane.Capture()), "");
   EXPECT_FALSE(pane.Ended());

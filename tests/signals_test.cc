@@ -92,7 +92,7 @@ TEST_F(SignalsHeadless, AnySignalEndsTheWaitForAReaderOfTheOutputFifo) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(SignalName(sig));
     StartedProgram run({{dir_.path, "1", "40", "A", fifo}});
-    ASSERT_TRUE(run.WaitInCall(kvr::testing::HostCall::kOpen)) << "never waited in the open";
+    ASSERT_TRUE(run.WaitInCall(kvr::testing::HostCall::kPoll)) << "never waited in the open";
     run.Signal(sig);
     const BinaryRun ended = run.Finish();
     ExpectEndedBy(ended, sig);
@@ -457,7 +457,7 @@ TEST_F(SignalsOnTerminal, CtrlCEndsTheWaitForAReaderOfTheOutputFifo) {
   testing::WriteCnames(dir_.path, {548, -1, {{1, "ONE", 1, " one"}}});
   ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0644), 0);
   auto pane = Start({".", "1", "40", "A", "fifo"});
-  ASSERT_TRUE(pane->WaitInCall(kvr::testing::HostCall::kOpen));
+  ASSERT_TRUE(pane->WaitInCall(kvr::testing::HostCall::kPoll));
   pane->Keys("C-c");
   ASSERT_TRUE(pane->WaitForEnd()) << "Ctrl-C did not end the wait";
   EXPECT_EQ(pane->ExitStatus(), 255);

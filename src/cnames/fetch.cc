@@ -43,11 +43,11 @@ bool g_kind_checked[2];
 
 // Opens one CNAMES file; one that cannot be opened, or is not a regular file, leaves a note for
 // the program end to name it and say why, so an empty listing has a reason.
-FileHandle OpenNoted(const CnamesPath& path, int which, bool* interrupted) {
+FileHandle OpenNoted(const CnamesPath& path, int which, bool* would_wait) {
   const FileHandle handle = FileOpen(path.View(), kOpenReadDenyNone);
-  if (handle == kNoHandle && path.length != 0 && LastOpenOutcome().host_error == EINTR) {
-    // Not a reason to name: the run is ending.
-    *interrupted = true;
+  if (handle == kNoHandle && path.length != 0 && LastOpenOutcome().host_error == EWOULDBLOCK) {
+    // Not a reason to name: a lease is being given up, and the fetch is tried again.
+    *would_wait = true;
   } else if (handle == kNoHandle && path.length == 0) {
     // Too long to hand to the host: named by its directory, as far as a note holds.
     NoteFileOnce(path.directory, ENAMETOOLONG);
@@ -84,11 +84,11 @@ bool ReadWhole(FileHandle file, uint8_t* buffer, uint16_t count, const CnamesPat
 
 IoStatus FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record) {
   const std::string_view directory = ArgumentText(1);
-  bool interrupted = false;
+  bool would_wait = false;
   const CnamesPath name_path(directory, kNameFileSuffix);
-  const FileHandle name_file = OpenNoted(name_path, 0, &interrupted);
+  const FileHandle name_file = OpenNoted(name_path, 0, &would_wait);
   const CnamesPath add_path(directory, kAddFileSuffix);
-  const FileHandle add_file = interrupted ? kNoHandle : OpenNoted(add_path, 1, &interrupted);
+  const FileHandle add_file = would_wait ? kNoHandle : OpenNoted(add_path, 1, &would_wait);
 
   uint8_t header[kNameHeaderSize] = {0, 0};
   const bool header_read = ReadWhole(name_file, header, kNameHeaderSize, name_path, 0);
@@ -99,7 +99,7 @@ IoStatus FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_reco
   const uint16_t name_wanted =
       static_cast<uint16_t>(std::min<size_t>(record_size, kNameRecordCapacity));
 
-  bool complete = !interrupted && header_read && name_position >= 0 && add_position >= 0;
+  bool complete = !would_wait && header_read && name_position >= 0 && add_position >= 0;
   if (complete) {
     FileSeek(name_file, kSeekFromStart, name_position);
     complete = ReadWhole(name_file, name_record, name_wanted, name_path, 0);
@@ -116,7 +116,7 @@ IoStatus FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_reco
     std::memset(name_record, 0, kNameRecordCapacity);
     std::memset(add_record, 0, kAddRecordSize);
   }
-  return interrupted ? IoStatus::kInterrupted : IoStatus::kDone;
+  return would_wait ? IoStatus::kWouldWait : IoStatus::kDone;
 }
 
 bool CnamesDirectoryIdentity(FileIdentity* identity) {

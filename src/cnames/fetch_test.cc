@@ -11,7 +11,6 @@
 #include "cnames/record_format.h"
 #include "runtime/arguments.h"
 #include "runtime/end_notes.h"
-#include "runtime/signals.h"
 #include "testing/cnames_fixture.h"
 #include "testing/lease_holder.h"
 #include "testing/program_run.h"
@@ -230,36 +229,31 @@ TEST(FetchConferenceDeathTest, NamesEachFileThatCannotBeOpenedOnceWithTheFirstRe
               ::testing::ExitedWithCode(0), "^$");
 }
 
-// A holder that keeps its write lease on the name file: the fetch's open waits until the signal
-// the watcher sends. 7 when the fetch then gives kInterrupted, an empty conference and no note.
-int FetchAgainstAHolderThatKeepsItsLease(const std::string& directory, int sig) {
+// A holder that keeps its write lease on the name file: the fetch's open would wait. 7 when the
+// fetch then gives kWouldWait, an empty conference and no note.
+int FetchAgainstAHolderThatKeepsItsLease(const std::string& directory) {
   kvr::testing::LeaseHolder holder(directory + "/cnames.@@@", F_WRLCK, false);
   if (!holder.Taken()) return 7;
   static std::string dir_text = directory;
   static char prog[] = "kvr_dmp";
   static char* argv[] = {prog, dir_text.data(), nullptr};
   SetProgramArguments(2, argv);
-  InstallSignalHandling();
-  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kOpen, sig);
-  if (FetchConference(1, NameRecord, AddRecord) != IoStatus::kInterrupted) return 3;
+  if (FetchConference(1, NameRecord, AddRecord) != IoStatus::kWouldWait) return 3;
   for (uint8_t byte : AddRecord) {
     if (byte != 0) return 4;
   }
   return EndNoteCount() == 0 ? 7 : 5;
 }
 
-TEST(FetchConferenceDeathTest, ABreakOrAnEndingSignalEndsTheWaitOfAnOpen) {
+TEST(FetchConferenceDeathTest, ALeaseBeingGivenUpWouldWaitWithAnEmptyConferenceAndNoNote) {
   TempDir dir;
   WriteCnames(dir.path, kThree);
   {
     const kvr::testing::LeaseHolder probe(dir.Path("cnames.@@@"), F_WRLCK);
     if (!probe.Taken()) GTEST_SKIP() << "this host grants no leases";
   }
-  for (int sig : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(sig);
-    EXPECT_EXIT(_exit(FetchAgainstAHolderThatKeepsItsLease(dir.path, sig)),
-                ::testing::ExitedWithCode(7), "");
-  }
+  EXPECT_EXIT(_exit(FetchAgainstAHolderThatKeepsItsLease(dir.path)), ::testing::ExitedWithCode(7),
+              "");
 }
 
 TEST(ToConferenceNo, KeepsTheLow16Bits) {

@@ -20,10 +20,9 @@ constexpr bool FitsFileHandle(int fd) {
   return fd >= 0 && fd <= INT16_MAX;
 }
 
-// Opens the existing file name for reading; never creates, truncates or locks it. It waits only
-// as a plain read-only open does while another process gives up a lease on the file (at most the
-// host's lease-break time; the terminal is fed first, and a break or an ending signal meanwhile
-// ends the wait at once: kNoHandle, with EINTR in LastOpenOutcome); a pipe, socket or device in its
+// Opens the existing file name for reading; never creates, truncates or locks it, and never waits:
+// while another process gives up a lease on the file (at most the host's lease-break time) it gives
+// kNoHandle with EWOULDBLOCK in LastOpenOutcome, to try again; a pipe, socket or device in its
 // place opens at once and a pipe yields nothing. Backslashes in name stand for '/'. When the exact
 // name does not exist, its last component is tried in upper case, then in lower case. Returns
 // kNoHandle when every try fails, and for an empty name. Only read-only modes are supported; mode

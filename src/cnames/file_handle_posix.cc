@@ -1,18 +1,14 @@
-// The handle operations on POSIX: read-only non-blocking opens that wait only through a lease
-// break, and reads with pread at the position the last seek recorded, so a seek costs no system
-// call.
+// The handle operations on POSIX: read-only non-blocking opens that never wait, and reads with
+// pread at the position the last seek recorded, so a seek costs no system call.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "cnames/file_handle.h"
-#include "runtime/signals.h"
-#include "runtime/wait_feed.h"
 
 namespace kvr {
 namespace {
@@ -68,44 +64,10 @@ int Lookup(std::string_view name, Try try_path) {
   return -1;
 }
 
-// Another process holds a lease on path, and the open that failed began its break. Waits as a
-// plain read-only open does, on that same file: it is pinned first, so a pipe put in its place
-// meanwhile is never waited on. Returns the descriptor, or -1 with errno.
-int OpenThroughLease(const char* path) {
-  const int pinned = open(path, O_PATH | O_CLOEXEC);
-  if (pinned < 0) return -1;
-  struct stat st;
-  if (fstat(pinned, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(pinned);
-    errno = EWOULDBLOCK;
-    return -1;
-  }
-  char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", pinned);
-  // The open waits in the call itself: the screen goes first.
-  FeedTerminal();
-  int fd;
-  do {
-    if (EndRequested()) {
-      fd = -1;
-      errno = EINTR;
-      break;
-    }
-    fd = open(self, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    // Without /proc the name itself is opened, found a regular file a moment ago.
-    if (fd < 0 && errno == ENOENT) fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  const int error = errno;
-  close(pinned);
-  errno = error;
-  return fd;
-}
-
+// Non-blocking, so the open never waits: a file whose lease another process is giving up fails
+// with EWOULDBLOCK until it has (the caller tries again), and a FIFO opens at once.
 int OpenForReading(const char* path) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  // Only a lease makes a non-blocking open of a file fail this way.
-  if (fd < 0 && errno == EWOULDBLOCK) return OpenThroughLease(path);
-  return fd;
+  return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "cnames/file_handle.h"
-#include "runtime/signals.h"
-#include "runtime/wait_feed.h"
 #include "testing/lease_holder.h"
 #include "testing/program_run.h"
 #include "testing/temp_dir.h"
@@ -120,32 +118,30 @@ TEST(FileIdentify, FollowsTheSameLookup) {
   EXPECT_FALSE(FileIdentify(dir.path + "\\cnames.ADD", &by_lookup));
 }
 
-int g_feeds = 0;
-int CountFeeds() {
-  ++g_feeds;
-  return kFeedDone;
-}
-
 std::string ReadAll(FileHandle h) {
   uint8_t buffer[64];
   const uint16_t n = FileRead(h, buffer, sizeof buffer);
   return std::string(reinterpret_cast<char*>(buffer), n);
 }
 
-TEST(FileOpen, WaitsWhileAWriteLeaseIsGivenUpThenReads) {
+// The open never waits for a lease: it says it would (EWOULDBLOCK), and once the holder has given
+// the lease up the next try opens and reads.
+TEST(FileOpen, WouldWaitWhileAWriteLeaseIsGivenUpThenReads) {
   TempDir dir;
   WriteFile(dir.Path("cnames.@@@"), "conference data");
   kvr::testing::LeaseHolder holder(dir.Path("cnames.@@@"), F_WRLCK);
   if (!holder.Taken()) GTEST_SKIP() << "this host grants no leases";
-  g_feeds = 0;
-  SetTerminalFeeder(CountFeeds);
-  const FileHandle h = FileOpen(dir.path + "\\cnames.@@@", kOpenReadDenyNone);
-  SetTerminalFeeder(nullptr);
+  EXPECT_EQ(FileOpen(dir.path + "\\cnames.@@@", kOpenReadDenyNone), kNoHandle);
+  EXPECT_EQ(LastOpenOutcome().host_error, EWOULDBLOCK);
+  EXPECT_TRUE(holder.GaveUp(10)) << "the open never broke the lease";
+  FileHandle h = kNoHandle;
+  for (int tries = 0; tries < 1000 && h == kNoHandle; ++tries) {
+    h = FileOpen(dir.path + "\\cnames.@@@", kOpenReadDenyNone);
+    if (h == kNoHandle) usleep(1000);
+  }
   ASSERT_GE(h, 0);
   EXPECT_EQ(ReadAll(h), "conference data");
   FileClose(h);
-  EXPECT_TRUE(holder.GaveUp(10)) << "the open never broke the lease";
-  EXPECT_EQ(g_feeds, 1);
 }
 
 TEST(FileOpen, AReadLeaseNeitherWaitsNorIsBroken) {
@@ -153,40 +149,11 @@ TEST(FileOpen, AReadLeaseNeitherWaitsNorIsBroken) {
   WriteFile(dir.Path("f"), "shared");
   kvr::testing::LeaseHolder holder(dir.Path("f"), F_RDLCK);
   if (!holder.Taken()) GTEST_SKIP() << "this host grants no leases";
-  g_feeds = 0;
-  SetTerminalFeeder(CountFeeds);
   const FileHandle h = FileOpen(dir.Path("f"), kOpenReadDenyNone);
-  SetTerminalFeeder(nullptr);
   ASSERT_GE(h, 0);
   EXPECT_EQ(ReadAll(h), "shared");
   FileClose(h);
-  EXPECT_EQ(g_feeds, 0);
   EXPECT_FALSE(holder.GaveUp(0.2));
-}
-
-// A holder that keeps its lease: the open waits until the signal the watcher sends.
-// 7 when the open then fails with EINTR.
-[[noreturn]] void OpenAgainstAHolderThatKeepsItsLease(const std::string& path, int sig) {
-  kvr::testing::LeaseHolder holder(path, F_WRLCK, false);
-  if (!holder.Taken()) _exit(7);
-  InstallSignalHandling();
-  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kOpen, sig);
-  const FileHandle handle = FileOpen(path, kOpenReadDenyNone);
-  _exit(handle == kNoHandle && LastOpenOutcome().host_error == EINTR ? 7 : 3);
-}
-
-TEST(FileOpenDeathTest, ASignalEndsTheWaitForALease) {
-  TempDir dir;
-  WriteFile(dir.Path("f"), "held");
-  {
-    const kvr::testing::LeaseHolder probe(dir.Path("f"), F_WRLCK);
-    if (!probe.Taken()) GTEST_SKIP() << "this host grants no leases";
-  }
-  for (int sig : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(sig);
-    EXPECT_EXIT(OpenAgainstAHolderThatKeepsItsLease(dir.Path("f"), sig),
-                ::testing::ExitedWithCode(7), "");
-  }
 }
 
 TEST(LastOpenOutcome, SaysWhyAndWhichSpelling) {

@@ -1,8 +1,10 @@
 // The console operations over the one program-wide screen, shown on the terminal at once or, when
-// gathered, within 16 ms, never waiting for a terminal that is slow to take them.
+// gathered, within 16 ms, never waiting for a terminal that is slow to take them; and the
+// program's one wait.
 #include "console/console.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "console/glyph_locale.h"
@@ -11,9 +13,9 @@
 #include "console/terminal_type.h"
 #include "console/terminfo.h"
 #include "runtime/end_wait.h"
+#include "runtime/host_io.h"
 #include "runtime/monotonic_clock.h"
 #include "runtime/signals.h"
-#include "runtime/wait_feed.h"
 
 namespace kvr {
 namespace {
@@ -22,26 +24,29 @@ constexpr int kHeadlessCols = 80;
 constexpr int kHeadlessRows = 25;
 constexpr uint8_t kStartAttr = 0x07;
 
+// How long one round of the wait lasts where nothing can be polled: a descriptor not there yet
+// (kBesideTimer), a terminal's output queue draining (it cannot be polled for that), a run in the
+// background looking for the foreground.
+constexpr int kRetryMilliseconds = 10;
+constexpr int kDrainMilliseconds = 5;
+constexpr int kForegroundLookMilliseconds = static_cast<int>(kForegroundLookNanoseconds / 1000000);
+
 Screen g_screen;
 TerminalLink g_link;
 
-// After every call: sent at once, or held while the oldest held change is young enough.
+// After every call: sent at once, or held while the oldest held change is young enough; without
+// gathering, waited for until the terminal took it.
 void Draw() {
   if (g_link.given_back) return;
   const bool at_once = LinkNoteChanges(g_link);
-  LinkDraw(g_link, g_screen, at_once);
+  if (LinkDraw(g_link, g_screen, at_once)) {
+    EndWait wait = StartEndWait();
+    ConsoleWaitBeside(kBesideTerminal, &wait);
+  }
 }
 
-// While the program waits on a host call (its output file, a lease): what is held goes now, as far
-// as the terminal takes it without waiting; then what the wait must watch for more to go.
-int FeedWhileWaiting() {
-  if (g_link.given_back) return kFeedDone;
-  LinkNoteChanges(g_link);
-  // In the background the wait comes back now and then to look whether fg brought the run forward.
-  if (g_link.tty >= 0 && !LinkTakeTerminal(g_link, false)) return kFeedSoon;
-  if (!g_link.holding && g_link.unsent_count == 0) return kFeedDone;
-  if (LinkSend(g_link, g_screen)) return kFeedDone;
-  return g_link.unsent_count > 0 ? g_link.tty : kFeedSoon;
+int Shorter(int milliseconds, int limit) {
+  return milliseconds < 0 || limit < milliseconds ? limit : milliseconds;
 }
 
 void GiveTerminalBackFromSignal() {
@@ -60,7 +65,6 @@ void Start(int tty, const TerminalTraits& traits, DrawSink sink, bool gathering,
   ScreenInit(g_screen, cols, rows, kStartAttr);
   LinkHold(g_link);
   LinkSend(g_link, g_screen);  // from here on the terminal shows the cells
-  SetTerminalFeeder(FeedWhileWaiting);
 }
 
 }  // namespace
@@ -89,10 +93,54 @@ void ConsoleSetGathering(bool on, ConsoleClock clock) {
   g_link.clock = clock != nullptr ? clock : MonotonicNanoseconds;
 }
 
+WaitEnd ConsoleWaitBeside(int fd, EndWait* give_up) {
+  uint64_t progress = g_link.progress;
+  int queued = INT_MAX;
+  for (;;) {
+    if (give_up == nullptr ? EndRequested() : EndRequests() != give_up->requests)
+      return WaitEnd::kInterrupted;
+    bool busy = false;
+    if (!g_link.given_back) {
+      // A resume gives the run the terminal anew: the give-up starts over for its whole redraw.
+      if (LinkNoteChanges(g_link) && give_up != nullptr) EndWaitProgress(*give_up);
+      LinkSend(g_link, g_screen);
+      busy = LinkBusy(g_link);
+    }
+    if (fd == kBesideTerminal) {
+      if (!busy) return WaitEnd::kReady;
+      const int queued_now = g_link.unsent_count > 0 ? INT_MAX : TerminalQueued(g_link.tty);
+      if (give_up != nullptr && (g_link.progress != progress || queued_now < queued))
+        EndWaitProgress(*give_up);
+      progress = g_link.progress;
+      queued = queued_now;
+    }
+    int milliseconds = -1;
+    if (give_up != nullptr) {
+      milliseconds = EndWaitMilliseconds(*give_up, INT_MAX);
+      if (milliseconds == 0) return WaitEnd::kGaveUp;
+    }
+    if (fd == kBesideTimer) milliseconds = Shorter(milliseconds, kRetryMilliseconds);
+    // A drawing held, or a queue draining: neither can be polled for.
+    if (busy && g_link.unsent_count == 0) milliseconds = Shorter(milliseconds, kDrainMilliseconds);
+    if (g_link.tty >= 0 && !g_link.taken && !g_link.given_back)
+      milliseconds = Shorter(milliseconds, kForegroundLookMilliseconds);
+    const int tty = busy && g_link.unsent_count > 0 ? g_link.tty : -1;
+    const int ready = HostWaitWritable(fd >= 0 ? fd : -1, tty, milliseconds);
+    if (fd >= 0 && (ready & kFirstWritable) != 0) return WaitEnd::kReady;
+    // Not writable for the whole round: a full queue too.
+    if (tty >= 0 && (ready & kSecondWritable) == 0)
+      PaceTook(g_link.pace, MonotonicNanoseconds(), 1, 0);
+    if (fd == kBesideTimer) return WaitEnd::kReady;
+  }
+}
+
 void ConsoleFlush() {
-  LinkNoteChanges(g_link);
   EndWait wait = StartEndWait();
-  if (g_link.holding || g_link.unsent_count > 0) LinkSendAndWait(g_link, g_screen, wait);
+  ConsoleWaitBeside(kBesideTerminal, &wait);
+}
+
+void ConsoleBeginEnd() {
+  LinkBeginEnd(g_link);
 }
 
 void ConsoleShowBreak() {
@@ -103,8 +151,35 @@ void ConsoleShowBreak() {
 }
 
 void ConsoleGiveBack(EndWait& wait) {
-  LinkNoteChanges(g_link);
-  LinkGiveBack(g_link, g_screen, wait);
+  if (g_link.given_back) return;
+  // From the background the terminal is the shell's: a stop gave it back already, or the run
+  // never took it, and touching it would stop the run (SIGTTOU) instead of letting it end. A run
+  // brought forward just now takes it, and draws the whole screen before giving it back.
+  if (g_link.tty >= 0 && !LinkTakeTerminal(g_link, true)) {
+    g_link.holding = false;
+    g_link.given_back = true;
+    return;
+  }
+  WaitEnd end = ConsoleWaitBeside(kBesideTerminal, &wait);  // the last drawing
+  if (g_link.tty < 0) {
+    g_link.given_back = true;
+    return;
+  }
+  const int64_t late_until = LinkLateResizeUntil(g_link);
+  while (end == WaitEnd::kReady && MonotonicNanoseconds() < late_until)
+    end = ConsoleWaitBeside(kBesideTimer, &wait);
+  // The size it ends at, drawn whole; its bytes do not hold the end past the give-up.
+  if (end == WaitEnd::kReady && LinkTakeHeldResize(g_link))
+    end = ConsoleWaitBeside(kBesideTerminal, &wait);
+  for (;;) {
+    const int resumes = g_link.resumes;
+    LinkQueueGiveBack(g_link, g_screen, end != WaitEnd::kReady);
+    end = ConsoleWaitBeside(kBesideTerminal, &wait);
+    // Stopped and brought back during it (Ctrl-Z, fg): the shell's lines were on the screen, and
+    // the wait has drawn it whole; the give-back goes again after that.
+    if (g_link.resumes == resumes || end != WaitEnd::kReady) break;
+  }
+  LinkEndGiveBack(g_link);
 }
 
 const Screen& ConsoleScreen() {

@@ -14,7 +14,6 @@
 #include "console/cp437.h"
 #include "runtime/end_wait.h"
 #include "runtime/signals.h"
-#include "runtime/wait_feed.h"
 #include "testing/signal_process.h"
 #include "testing/slow_terminal.h"
 #include "testing/terminal_emulator.h"
@@ -299,10 +298,10 @@ TEST_F(ConsoleGathering, DuringAWaitWhatIsHeldIsSent) {
   StartGathering(80, 25);
   ConsoleWrite("held");
   EXPECT_EQ(g_draws, 0);
-  EXPECT_EQ(kvr::FeedTerminal(), kFeedDone);
+  EXPECT_EQ(ConsoleWaitBeside(kBesideTimer, nullptr), WaitEnd::kReady);
   EXPECT_EQ(g_draws, 1);
   ExpectAgree("during a wait");
-  EXPECT_EQ(kvr::FeedTerminal(), kFeedDone);
+  EXPECT_EQ(ConsoleWaitBeside(kBesideTimer, nullptr), WaitEnd::kReady);
   EXPECT_EQ(g_draws, 1);  // nothing held, nothing sent
 }
 

@@ -1,4 +1,5 @@
-// The host terminal the console draws on: open, size, modes, send without waiting, give back.
+// The host terminal the console draws on: open, take, size, modes, send without waiting, give
+// back. Nothing here waits.
 #pragma once
 
 #include <cstddef>
@@ -36,14 +37,6 @@ long TerminalSendOnce(int fd, const uint8_t* bytes, size_t count);
 // known. A pseudo-terminal always says 0: its buffer only shows by a write that would wait.
 int TerminalQueued(int fd);
 
-// Waits until the terminal takes more bytes, or up to milliseconds; also returns when a signal
-// arrives. Returns whether it would take bytes now.
-bool TerminalWaitWritable(int fd, int milliseconds);
-
-// Waits until the terminal's output queue is empty, or up to milliseconds (a signal ends the
-// wait early). Returns TerminalQueued then.
-int TerminalWaitDrained(int fd, int milliseconds);
-
 // Whether the process group is the terminal's foreground group, or the terminal is not the
 // controlling one, so it may set the terminal's modes and write to it without being stopped. Safe
 // in a signal handler.
@@ -56,9 +49,6 @@ void TerminalDropUnsent(int fd);
 // Lets output flow again when flow control (Ctrl-S) holds it, by turning IXON off; the modes put
 // back turn it on again without stopping the output. Safe in a signal handler.
 void TerminalLetFlow(int fd);
-
-// Waits milliseconds, or less when a signal arrives.
-void TerminalPause(int milliseconds);
 
 // Throws away what was typed and not yet read.
 void TerminalDiscardInput(int fd);

@@ -1,15 +1,14 @@
-// The terminal link's transitions. The rules: the terminal is never waited for except at a flush
-// or the end, and then not past 3 s of no progress, a break or an ending signal; a drawing is made
-// only once the terminal has taken all of the last one and its queue is empty, so no sequence is
-// ever cut by a later one; changes gather meanwhile and go as one difference; a stop, a resume or
-// a resize leaves the terminal showing what the link does not know, so the next drawing is whole;
-// after the give-back nothing more is drawn.
+// The terminal link's transitions. The rules: the terminal is never waited for here (the console's
+// one wait runs these transitions until it has taken everything, within its give-up); a drawing is
+// made only once the terminal has taken all of the last one and its queue is empty, so no sequence
+// is ever cut by a later one; changes gather meanwhile and go as one difference; a stop, a resume
+// or a resize leaves the terminal showing what the link does not know, so the next drawing is
+// whole; after the give-back nothing more is drawn.
 #include "console/terminal_link.h"
 
 #include <cstdint>
 
 #include "console/terminal.h"
-#include "runtime/end_wait.h"
 #include "runtime/monotonic_clock.h"
 #include "runtime/signals.h"
 
@@ -18,7 +17,6 @@ namespace {
 
 // A terminal that took nothing is asked again after this long, not at every call.
 constexpr int64_t kRetryNanoseconds = 2000000;
-constexpr int kWaitSliceMilliseconds = 50;
 
 // Colours and character set back to the terminal's own (a drawing cut for want of room may have
 // left the line-drawing set in), and, unless the cursor already stands at the start of an empty
@@ -57,6 +55,7 @@ bool SendUnsent(TerminalLink& link, Screen& s) {
   }
   // Less taken than given is a full queue, whatever the terminal's output queue reads.
   PaceTook(link.pace, MonotonicNanoseconds(), link.unsent_count, static_cast<size_t>(taken));
+  if (!link.unsent_is_redraw) link.progress += static_cast<uint64_t>(taken);
   link.unsent += taken;
   link.unsent_count -= static_cast<size_t>(taken);
   return link.unsent_count == 0;
@@ -68,59 +67,6 @@ void Redraw(TerminalLink& link) {
   if (link.tty >= 0) TerminalSize(link.tty, &cols, &rows);
   ShownInit(link.shown, cols, rows);
   LinkHold(link);
-}
-
-// LinkSendAndWait; with follow_changes false, a resume or a resize meanwhile is left for later
-// (the give-back's own bytes must not be dropped for a redraw).
-void SendAndWait(TerminalLink& link, Screen& s, EndWait& wait, bool follow_changes) {
-  size_t unsent_before = SIZE_MAX;
-  int queued_before = 0;
-  for (;;) {
-    if (follow_changes) LinkNoteChanges(link);
-    if (LinkSend(link, s) || link.tty < 0) return;
-    const int queued = link.unsent_count > 0 ? 0 : TerminalQueued(link.tty);
-    if (link.unsent_count < unsent_before || (queued > 0 && queued < queued_before))
-      EndWaitProgress(wait);
-    const int milliseconds = EndWaitMilliseconds(wait, kWaitSliceMilliseconds);
-    if (milliseconds == 0) return;
-    unsent_before = link.unsent_count;
-    queued_before = queued;
-    if (link.unsent_count > 0) {
-      // Not writable for a whole slice: a full queue too.
-      if (!TerminalWaitWritable(link.tty, milliseconds)) {
-        PaceTook(link.pace, MonotonicNanoseconds(), 1, 0);
-      }
-    } else {
-      TerminalWaitDrained(link.tty, milliseconds);
-    }
-  }
-}
-
-// Sends bytes in place of anything unsent, and waits for the terminal to take them. A terminal
-// that takes nothing even now is held by Ctrl-S: it would get the give-back only after the program
-// has gone, so the output flows again for it.
-void SendGiveBack(TerminalLink& link, Screen& s, const uint8_t* bytes, size_t count,
-                  EndWait& wait) {
-  link.holding = false;  // what was not drawn by now never is
-  link.unsent = bytes;
-  link.unsent_count = count;
-  if (!LinkSend(link, s) && link.tty >= 0) TerminalLetFlow(link.tty);
-  SendAndWait(link, s, wait, false);
-}
-
-// Waits, within wait, until kLateResizeNanoseconds have passed since the last resize, drawing any
-// resize (or resume) that comes meanwhile.
-void WaitForLateResize(TerminalLink& link, Screen& s, EndWait& wait) {
-  for (;;) {
-    if (link.tty < 0 || link.resized_at == 0) return;
-    const int64_t left = link.resized_at + kLateResizeNanoseconds - MonotonicNanoseconds();
-    if (left <= 0) return;
-    const int slice = static_cast<int>((left + 999999) / 1000000);
-    const int milliseconds = EndWaitMilliseconds(wait, slice);
-    if (milliseconds == 0) return;
-    TerminalPause(milliseconds);
-    LinkSendAndWait(link, s, wait);  // draws a resize that came meanwhile
-  }
 }
 
 }  // namespace
@@ -144,6 +90,13 @@ void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int s
   link.unsent_count = 0;
   link.given_back = false;
   link.resized_at = 0;
+  link.progress = 0;
+  link.redraw_for_resize = false;
+  link.unsent_is_redraw = false;
+  link.resumes = 0;
+  link.ending = false;
+  link.resize_held = false;
+  link.late_from = 0;
 }
 
 bool LinkShows(const TerminalLink& link) {
@@ -170,7 +123,9 @@ void LinkHold(TerminalLink& link) {
 }
 
 void LinkResume(TerminalLink& link) {
+  ++link.resumes;
   link.unsent_count = 0;  // the stop's give-back ended whatever sequence was cut
+  link.redraw_for_resize = false;
   // Continued in the background (bg, or kill after Ctrl-Z) the terminal stays the shell's until
   // the run is brought forward.
   if (link.tty >= 0) {
@@ -183,6 +138,7 @@ void LinkResume(TerminalLink& link) {
 void LinkResize(TerminalLink& link) {
   link.resized_at = MonotonicNanoseconds();
   Redraw(link);
+  link.redraw_for_resize = true;
 }
 
 bool LinkSend(TerminalLink& link, Screen& s) {
@@ -199,6 +155,8 @@ bool LinkSend(TerminalLink& link, Screen& s) {
   if (link.sink != nullptr) link.sink(link.drawing, n);
   Drawn(s);
   link.holding = false;
+  link.unsent_is_redraw = link.redraw_for_resize;
+  link.redraw_for_resize = false;
   if (link.tty < 0) return true;
   link.unsent = link.drawing;
   link.unsent_count = n;
@@ -211,7 +169,13 @@ void LinkSendOrRetryLater(TerminalLink& link, Screen& s) {
 
 bool LinkNoteChanges(TerminalLink& link) {
   const bool resumed = TakeResume();
-  const bool resized = TakeResize();
+  bool resized = TakeResize();
+  if (resized && link.ending) {
+    // Taken once, at the last size, after the late-resize wait: a storm cannot hold the end.
+    if (link.late_from == 0) link.late_from = MonotonicNanoseconds();
+    link.resize_held = true;
+    resized = false;
+  }
   if (resumed) {
     LinkResume(link);
   } else if (resized) {
@@ -220,24 +184,21 @@ bool LinkNoteChanges(TerminalLink& link) {
   return resumed;
 }
 
-void LinkSendAndWait(TerminalLink& link, Screen& s, EndWait& wait) {
-  SendAndWait(link, s, wait, true);
+bool LinkBusy(const TerminalLink& link) {
+  if (link.tty < 0 || !link.taken) return false;
+  return link.holding || link.unsent_count > 0 || TerminalQueued(link.tty) > 0;
 }
 
-void LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
+bool LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
   if (!LinkShows(link)) {
     Drawn(s);
-    return;
+    return false;
   }
   LinkHold(link);
-  if (!link.gathering) {
-    EndWait wait = StartEndWait();
-    LinkSendAndWait(link, s, wait);
-    return;
-  }
+  if (!link.gathering) return !LinkSend(link, s);
   if (at_once) {
     LinkSendOrRetryLater(link, s);
-    return;
+    return false;
   }
   const int64_t now = link.clock();
   // On a line known to be slow, a drawing waits until the line is nearly through with the last
@@ -246,28 +207,48 @@ void LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
       !PaceBusy(link.pace, MonotonicNanoseconds(), kLinkMaxHoldNanoseconds)) {
     LinkSendOrRetryLater(link, s);
   }
+  return false;
 }
 
-void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait) {
-  if (link.given_back) return;
-  link.given_back = true;
-  // From the background the terminal is the shell's: a stop gave it back already, or the run
-  // never took it, and touching it would stop the run (SIGTTOU) instead of letting it end. A run
-  // brought forward just now takes it, and draws the whole screen before giving it back.
-  if (link.tty >= 0 && !LinkTakeTerminal(link, true)) return;
-  LinkSendAndWait(link, s, wait);
-  WaitForLateResize(link, s, wait);
+void LinkBeginEnd(TerminalLink& link) {
+  link.ending = true;
+  if (link.resized_at != 0 && MonotonicNanoseconds() - link.resized_at < kLateResizeNanoseconds)
+    link.late_from = link.resized_at;
+}
+
+int64_t LinkLateResizeUntil(const TerminalLink& link) {
+  return link.late_from == 0 || link.tty < 0 ? 0 : link.late_from + kLateResizeNanoseconds;
+}
+
+bool LinkTakeHeldResize(TerminalLink& link) {
+  if (!link.resize_held) return false;
+  link.resize_held = false;
+  LinkResize(link);
+  return true;
+}
+
+void LinkQueueGiveBack(TerminalLink& link, Screen& s, bool cut) {
+  link.holding = false;  // what was not drawn by now never is
   if (link.tty < 0) return;
-  if (link.unsent_count > 0) {
-    // Given up on, or a signal ended the wait: what the terminal has not taken goes, so the
-    // give-back fits, and it ends the sequence the drawing was cut in.
+  if (cut) {
+    // What the terminal has not taken goes, so the give-back fits, and it ends the sequence the
+    // drawing was cut in.
     TerminalDropUnsent(link.tty);
-    SendGiveBack(link, s, kSignalGiveBack, sizeof(kSignalGiveBack) - 1, wait);
+    link.unsent = kSignalGiveBack;
+    link.unsent_count = sizeof(kSignalGiveBack) - 1;
   } else {
+    // A cursor already at the start of a line needs no line end of its own.
     const size_t line = OnFreshLine(s) ? kFreshLineBytes : 0;
-    SendGiveBack(link, s, kColourReset, sizeof(kColourReset) - 1 - line, wait);
+    link.unsent = kColourReset;
+    link.unsent_count = sizeof(kColourReset) - 1 - line;
   }
-  TerminalRestoreModes(link.tty);
+  link.unsent_is_redraw = false;
+  if (!LinkSend(link, s) && link.tty >= 0) TerminalLetFlow(link.tty);
+}
+
+void LinkEndGiveBack(TerminalLink& link) {
+  link.given_back = true;
+  if (link.tty >= 0 && link.taken) TerminalRestoreModes(link.tty);
 }
 
 void LinkGiveBackFromSignal(const TerminalLink& link) {

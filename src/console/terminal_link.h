@@ -1,5 +1,6 @@
 // The console's link to its terminal: what the terminal shows and what it has yet to take, and
-// the transitions that move them (send, gather, stall, give up, stop, resume, resize, give back).
+// the transitions that move them (take, send, gather, stall, stop, resume, resize, end, give
+// back). None of them waits: the console's one wait (console.h) runs them between its polls.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,6 @@
 #include "console/line_pace.h"
 #include "console/screen.h"
 #include "console/terminal_draw.h"
-#include "runtime/end_wait.h"
 
 namespace kvr {
 
@@ -51,8 +51,19 @@ struct TerminalLink {
   // no sequence is ever left cut.
   const uint8_t* unsent;
   size_t unsent_count;
-  bool given_back;                 // the end gave the terminal back: nothing more is drawn
-  int64_t resized_at;              // when the last resize was noted (monotonic); 0: none
+  bool given_back;     // the end gave the terminal back: nothing more is drawn
+  int64_t resized_at;  // when the last resize was acted on (monotonic); 0: none
+  // Bytes of drawings the terminal has accepted, a resize's whole redraw left out: what the
+  // give-up rule counts as the terminal taking something (a storm of resizes is not progress).
+  uint64_t progress;
+  bool redraw_for_resize;  // the next drawing is whole because of a resize
+  bool unsent_is_redraw;   // the drawing in hand is such a redraw
+  int resumes;             // resumes acted on since the start
+  // The end has begun: a resize is only noted (resize_held), and taken once, at the last size,
+  // after the late-resize wait that runs from late_from (the first resize the end waits for).
+  bool ending;
+  bool resize_held;
+  int64_t late_from;               // monotonic; 0: no resize to wait for
   uint8_t drawing[kMaxDrawBytes];  // the last drawing
 };
 
@@ -80,8 +91,9 @@ void LinkResume(TerminalLink& link);
 // Resize: the whole screen is drawn anew at the terminal's size now.
 void LinkResize(TerminalLink& link);
 
-// Takes a pending resume (after a stop) or resize and acts on it as above. Returns whether it was
-// a resume: the shell's output is on the screen, so the next drawing goes at once.
+// Takes a pending resume (after a stop) or resize and acts on it as above; once the end has begun
+// a resize is only held (LinkBeginEnd). Returns whether it was a resume: the shell's output is on
+// the screen, so the next drawing goes at once.
 bool LinkNoteChanges(TerminalLink& link);
 
 // Send: brings the terminal toward s without waiting, the rest of the last drawing first; once the
@@ -93,24 +105,36 @@ bool LinkSend(TerminalLink& link, Screen& s);
 // Stall: LinkSend, and when the terminal has not taken everything, ask again a little later.
 void LinkSendOrRetryLater(TerminalLink& link, Screen& s);
 
-// LinkSend and wait until the terminal has taken everything, however slowly; give up as wait
-// says: once the terminal took nothing for its give-up time, or when a keyboard break or an
-// ending signal arrives meanwhile (end_wait.h). A resume or a resize during the wait is acted on
-// (LinkNoteChanges) before anything more is sent: the rest of a drawing from before a stop never
-// follows the stop's give-back.
-void LinkSendAndWait(TerminalLink& link, Screen& s, EndWait& wait);
+// Whether the terminal still has something to take: changes held, the rest of a drawing, or bytes
+// in its output queue (and the run has the terminal).
+bool LinkBusy(const TerminalLink& link);
 
 // After a console call changed s: sent at once (without gathering, or when at_once), or held while
-// the oldest held change is young enough.
-void LinkDraw(TerminalLink& link, Screen& s, bool at_once);
+// the oldest held change is young enough. Returns whether the caller must now wait until the
+// terminal has taken it (without gathering).
+bool LinkDraw(TerminalLink& link, Screen& s, bool at_once);
 
-// Give back at the program's end: everything sent and waited for within wait, the terminal's own
-// colours, its modes put back. A run that ends within kLateResizeNanoseconds of a resize first
-// waits out that time (within wait) for a late one, and draws it; nothing of it while the process
-// group is not the terminal's foreground group. When the wait gave up or was cut short, what the
-// terminal has not taken is dropped first and the give-back ends any sequence that cut; output held
-// by Ctrl-S flows again for it. Nothing is drawn after it; a second call does nothing.
-void LinkGiveBack(TerminalLink& link, Screen& s, EndWait& wait);
+// The end begins: from now on resizes are held for the late-resize wait; one acted on within
+// kLateResizeNanoseconds before is the first it waits for.
+void LinkBeginEnd(TerminalLink& link);
+
+// When the late-resize wait is over (monotonic): kLateResizeNanoseconds after the first resize it
+// waits for, never later; 0 when there is none.
+int64_t LinkLateResizeUntil(const TerminalLink& link);
+
+// Takes a resize held during the end: the whole screen is drawn anew at the terminal's size now.
+// Returns whether there was one.
+bool LinkTakeHeldResize(TerminalLink& link);
+
+// Hands the terminal the give-back in place of anything unsent, as far as it takes it now: the
+// terminal's own colours and the cursor on a fresh line; when cut (the wait gave up or a signal
+// ended it) what the terminal has not taken is dropped first and the give-back ends the sequence
+// that cut. A terminal that takes nothing even then is held by Ctrl-S: output flows again for it.
+// Nothing more is drawn unless a resume comes before LinkEndGiveBack.
+void LinkQueueGiveBack(TerminalLink& link, Screen& s, bool cut);
+
+// The give-back's last step: the modes put back; nothing is drawn after it.
+void LinkEndGiveBack(TerminalLink& link);
 
 // Stop, or an end from a signal handler: drops what the terminal has not taken (the next drawing
 // after a stop is whole anyway), ends any cut sequence and resets colours and scroll region in

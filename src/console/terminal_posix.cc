@@ -1,7 +1,6 @@
-// The controlling terminal through termios, ioctl and poll.
+// The controlling terminal through termios and ioctl.
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,8 +13,6 @@ namespace {
 
 struct termios g_saved_modes;
 volatile bool g_modes_saved = false;
-
-constexpr int kDrainPollMilliseconds = 5;
 
 }  // namespace
 
@@ -72,21 +69,6 @@ int TerminalQueued(int fd) {
   return ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 ? queued : 0;
 }
 
-bool TerminalWaitWritable(int fd, int milliseconds) {
-  struct pollfd p = {fd, POLLOUT, 0};
-  return poll(&p, 1, milliseconds) > 0 && (p.revents & POLLOUT) != 0;
-}
-
-int TerminalWaitDrained(int fd, int milliseconds) {
-  // No call waits for the queue with a time limit (tcdrain waits for ever): it is looked at every
-  // few milliseconds.
-  for (int waited = 0; TerminalQueued(fd) > 0 && waited < milliseconds;
-       waited += kDrainPollMilliseconds) {
-    if (poll(nullptr, 0, kDrainPollMilliseconds) < 0 && errno == EINTR) break;
-  }
-  return TerminalQueued(fd);
-}
-
 bool TerminalInForeground(int fd) {
   const pid_t foreground = tcgetpgrp(fd);
   // A terminal that is not the controlling one stops no process group for what it is sent.
@@ -103,10 +85,6 @@ void TerminalLetFlow(int fd) {
   // The line discipline restarts output held by a STOP character when IXON goes off.
   flowing.c_iflag &= ~static_cast<tcflag_t>(IXON);
   tcsetattr(fd, TCSANOW, &flowing);
-}
-
-void TerminalPause(int milliseconds) {
-  poll(nullptr, 0, milliseconds);
 }
 
 void TerminalDiscardInput(int fd) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/terminal.h"
+#include "runtime/host_io.h"
 
 namespace kvr {
 namespace {
@@ -138,13 +139,12 @@ TEST(TerminalSendSome, AFullTerminalTakesPartOrNothingWithoutWaiting) {
     sent += static_cast<size_t>(taken);
   }
   EXPECT_GT(sent, 0u);
-  EXPECT_FALSE(TerminalWaitWritable(pty.slave, 10));
+  EXPECT_EQ(HostWaitWritable(pty.slave, -1, 10), 0);
   EXPECT_EQ(TerminalQueued(pty.slave), 0);  // a pseudo-terminal never tells
   const std::string got = pty.Drain(sent);
   EXPECT_EQ(got.size(), sent);
-  EXPECT_TRUE(TerminalWaitWritable(pty.slave, 1000));
+  EXPECT_EQ(HostWaitWritable(pty.slave, -1, 1000), kFirstWritable);
   EXPECT_EQ(TerminalSendSome(pty.slave, bytes, 10), 10);
-  EXPECT_EQ(TerminalWaitDrained(pty.slave, 10), 0);
 }
 
 TEST(TerminalSendSome, AHungUpTerminalIsGone) {

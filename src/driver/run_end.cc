@@ -78,9 +78,10 @@ int ExitStatusOf(const RunResult& result) {
 
 void EndRun(const RunResult& result) {
   EndWait wait = StartEndWait();
+  ConsoleBeginEnd();
   if (result.end == RunEnd::kBreak) ConsoleShowBreak();
-  // An ending signal asks for the end now; a file whose wait was cut is not waited for again.
-  TextFlushAtEnd(OutputFile, PendingEndingSignal() == 0 && !result.file_wait_cut, wait);
+  // Also after a break or an ending signal: a reader that keeps taking gets every whole line.
+  FlushOutputAtEnd(wait);
   ConsoleGiveBack(wait);
   if (result.end == RunEnd::kIoError) {
     char report[kRuntimeErrorSize];

@@ -20,15 +20,16 @@ int ExitStatusOf(const RunResult& result);
 // Ends the run that came to result (not kGoOn), in this order:
 //   1. a keyboard break shows "^C" and a line end on the screen;
 //   2. the whole lines the output file still holds are written out, never part of a line, and
-//      nothing after a failure of the file; waiting for a slow reader only when no ending signal
-//      is pending and no signal cut a wait on that file already;
+//      nothing after a failure of the file; waiting while a slow reader keeps taking them, also
+//      after a break or an ending signal;
 //   3. the terminal is given back (its last drawing, its colours and modes), only while the
 //      run's process group is the terminal's foreground group;
 //   4. a run-time error's report goes to standard output;
 //   5. the notes (end_notes.h), then a run-time error's line for people, go to standard error;
 //   6. the process ends by the ending signal that came, otherwise with ExitStatusOf(result).
-// Every wait of steps 2 and 3 shares one give-up time (end_wait.h), and a break or an ending
-// signal that arrives during them ends them at once.
+// Every wait of steps 2 and 3 shares one give-up time (end_wait.h): the end gives up once nothing
+// was taken for it. A break or a first ending signal that arrives during them ends them at once,
+// and so does (by its handler) an ending signal that comes at least 1 s after the first.
 [[noreturn]] void EndRun(const RunResult& result);
 
 }  // namespace kvr

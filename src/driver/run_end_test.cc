@@ -21,7 +21,6 @@
 #include "runtime/end_notes.h"
 #include "runtime/end_wait.h"
 #include "runtime/signals.h"
-#include "runtime/wait_feed.h"
 #include "testing/cnames_fixture.h"
 #include "testing/lease_holder.h"
 #include "testing/pane_run.h"
@@ -244,18 +243,23 @@ TEST(EndRunOnATerminal, TheEndsWaitEndsAtItsGiveUpTimeOrAtASignalAndTheColoursGo
   }
 }
 
-// In the child: while a wait of the run-time feeds a full terminal, the feeder names the terminal
-// as what the wait must watch, and hands it more once it takes more.
+// In the child: the one wait beside a full pipe (an output file whose reader is slow) feeds the
+// full terminal meanwhile; the pipe's reader takes only after a while. Ends at once after the
+// wait, so the terminal has only what the wait sent it.
 int FeedAFullTerminal() {
   InstallSignalHandling();
   if (!FillTheTerminal()) return 3;
-  const int fd = FeedTerminal();
-  if (fd < 0 || !isatty(fd)) return 4;
-  struct pollfd p = {fd, POLLOUT, 0};
-  // Taken on by the reader after its stall: the wait ends, and a feed then sends on.
-  if (poll(&p, 1, 10000) != 1) return 5;
-  while (FeedTerminal() >= 0)
-    poll(&p, 1, 10000);
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_NONBLOCK) != 0) return 4;
+  const char block[4096] = {};
+  while (write(pipe_ends[1], block, sizeof block) > 0) {
+  }
+  if (fork() == 0) {
+    sleep(3);
+    _exit(read(pipe_ends[0], const_cast<char*>(block), sizeof block) > 0 ? 0 : 1);
+  }
+  while (ConsoleWaitBeside(pipe_ends[1], nullptr) != WaitEnd::kReady) {
+  }
   return 0;
 }
 
@@ -264,6 +268,12 @@ TEST(EndRunOnATerminal, AWaitOnTheOutputFileWatchesTheTerminalAndFeedsIt) {
   slow.stall_seconds = 0.5;
   const kvr::testing::TerminalRun run = RunFunctionOnSlowTerminal(FeedAFullTerminal, slow);
   EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
+  testing::TerminalEmulator terminal(80, 200);
+  terminal.Feed(run.bytes);
+  bool shown = false;
+  for (int y = 1; y <= terminal.rows && !shown; ++y)
+    shown = testing::RowText(terminal, y, 1, 9) == "line 5999";
+  EXPECT_TRUE(shown) << "the last line never reached the terminal during the wait";
 }
 
 // --- The real program --------------------------------------------------------------------------
@@ -365,7 +375,7 @@ TEST(EndOfTheRun, WithStandardDescriptorsClosedTheNotesNeverLandInTheOutputFile)
   testing::LeaseHolder lease(dir.Path("cnames.ADD"), F_WRLCK, false);
   if (!lease.Taken()) GTEST_SKIP() << "this host grants no leases";
   testing::PaneRun pane({{".", "1", "40", "A", "out.txt"}, dir.path, 80, 25, "<&- 2>&-"});
-  ASSERT_TRUE(pane.WaitInCall(kvr::testing::HostCall::kOpen)) << "never waited for the lease";
+  ASSERT_TRUE(pane.WaitInCall(kvr::testing::HostCall::kPoll)) << "never waited for the lease";
   pane.Keys("C-c");
   ASSERT_TRUE(pane.WaitForEnd());
   EXPECT_EQ(pane.ExitStatus(), 255);
@@ -384,7 +394,7 @@ TEST(EndOfTheRun, KillOnAStoppedJobEndsIt) {
   testing::PaneStart start{{".", "1", "40", "A", "fifo"}, dir.path};
   start.job_control = true;
   testing::PaneRun pane(start);
-  ASSERT_TRUE(pane.WaitInCall(kvr::testing::HostCall::kOpen))
+  ASSERT_TRUE(pane.WaitInCall(kvr::testing::HostCall::kPoll))
       << "never waited for the FIFO's reader";
   const pid_t pid = pane.ProgramPid();
   pane.Keys("C-z");

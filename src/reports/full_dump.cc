@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "reports/counter_field.h"
 #include "reports/output_file.h"
+#include "reports/report_step.h"
 
 namespace kvr {
 namespace {
@@ -29,9 +30,7 @@ RunResult DumpConferences(const char* name) {
   char dump_line[kMaxDumpLine];
   for (int n = 1; n <= count; ++n) {
     if (result = BetweenConferences(); !result.GoesOn()) return result;
-    if (FetchConference(static_cast<ConferenceNo>(n), NameRecord, AddRecord) ==
-        IoStatus::kInterrupted)
-      return PendingSignalResult();
+    if (result = FetchStep(static_cast<ConferenceNo>(n)); !result.GoesOn()) return result;
     const ListingLine line = BuildListingLine(NameRecord, AddRecord);
     if (!line.Empty()) {
       const std::string_view text(dump_line,

@@ -5,6 +5,7 @@
 
 #include "cnames/fetch.h"
 #include "cnames/record_format.h"
+#include "reports/report_step.h"
 #include "runtime/io_check.h"
 
 namespace kvr {
@@ -26,17 +27,31 @@ RunResult CreateOutputFile(const char* name, CodeLocation where) {
   guard.has_directory = CnamesDirectoryIdentity(&guard.directory);
   guard.names = kCnamesNames;
   guard.name_count = 2;
-  return IoTest(TextRewrite(OutputFile, name, guard), OutputFile, where);
+  const IoStatus created =
+      UntilDone([&] { return TextRewrite(OutputFile, name, guard); }, &OutputFile.fd);
+  return IoTest(created, OutputFile, where);
 }
 
 RunResult WriteOutputLine(std::string_view text, CodeLocation where) {
-  IoStatus status = TextWrite(OutputFile, text);
-  if (status == IoStatus::kDone) status = TextWriteLineEnd(OutputFile);
+  IoStatus status = UntilDone([text] { return TextWrite(OutputFile, text); }, &OutputFile.fd);
+  if (status == IoStatus::kDone)
+    status = UntilDone([] { return TextWriteLineEnd(OutputFile); }, &OutputFile.fd);
   return IoTest(status, OutputFile, where);
 }
 
 RunResult CloseOutputFile(CodeLocation where) {
-  return IoTest(TextClose(OutputFile), OutputFile, where);
+  return IoTest(UntilDone([] { return TextClose(OutputFile); }, &OutputFile.fd), OutputFile, where);
+}
+
+void FlushOutputAtEnd(EndWait& give_up) {
+  UntilDone(
+      [&give_up] {
+        size_t taken = 0;
+        const IoStatus status = TextFlushWholeLines(OutputFile, &taken);
+        if (taken > 0) EndWaitProgress(give_up);
+        return status;
+      },
+      &OutputFile.fd, &give_up);
 }
 
 }  // namespace kvr

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "reports/counter_field.h"
 #include "reports/output_file.h"
+#include "reports/report_step.h"
 
 namespace kvr {
 namespace {
@@ -25,9 +26,7 @@ RunResult ListConferences(const char* name, uint8_t type_filter) {
   field[kCounterFieldWidth] = ' ';
   for (int n = StartNo;; ++n) {
     if (result = BetweenConferences(); !result.GoesOn()) return result;
-    if (FetchConference(static_cast<ConferenceNo>(n), NameRecord, AddRecord) ==
-        IoStatus::kInterrupted)
-      return PendingSignalResult();
+    if (result = FetchStep(static_cast<ConferenceNo>(n)); !result.GoesOn()) return result;
     const ListingLine line = BuildListingLine(NameRecord, AddRecord);
     const uint8_t conf_type = ConfTypeOf(AddRecord);
     FormatCounterField(static_cast<ConferenceNo>(n), field);

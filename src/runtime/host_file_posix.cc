@@ -86,7 +86,9 @@ int HostCreateOutput(const char* name, const OutputGuard& guard, int* error) {
   }
   // Opened without O_TRUNC: a file that must be kept is recognised before anything is lost. A
   // file this open creates cannot be one: its inode may be one an input just gave up, though.
-  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  // Non-blocking: a FIFO's open fails at once with ENXIO while it has no reader, a leased file's
+  // with EWOULDBLOCK while the lease is given up, and no write to it ever waits.
+  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   bool created = false;
   int fd = open(name, kFlags);
   if (fd < 0 && errno == ENOENT) {
@@ -96,13 +98,13 @@ int HostCreateOutput(const char* name, const OutputGuard& guard, int* error) {
     if (fd < 0 && errno == EEXIST) fd = open(name, kFlags | O_CREAT, 0666);
   }
   if (fd < 0) {
-    *error = errno == EINTR ? kHostErrnoInterrupted : errno;
+    const int open_error = errno;
+    struct stat st;
+    // ENXIO is also a socket or a device with no driver: only a FIFO's reader may yet come.
+    const bool no_reader_yet = open_error == ENXIO && stat(name, &st) == 0 && S_ISFIFO(st.st_mode);
+    *error = no_reader_yet || open_error == EWOULDBLOCK ? EAGAIN : open_error;
     return -1;
   }
-  // A FIFO's open waited for its reader; from here on nothing the file does may hold the run up
-  // unseen: the text file waits itself, feeding the terminal.
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   if (created) return fd;
   struct stat st;
   if (fstat(fd, &st) == 0) {

@@ -1,5 +1,6 @@
-// Writing bytes to a host descriptor: the one loop that waits until every byte is taken, the one
-// that takes what goes without waiting, and the wait for a descriptor to take more.
+// Writing bytes to a host descriptor: the one loop that writes until every byte is taken (for
+// blocking descriptors: the end's messages), the one that takes what goes without waiting, and the
+// program's one poll.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +33,13 @@ enum class WritePieces {
 // safe in a signal handler (the give-back after Ctrl-Z).
 int HostWriteNow(int fd, const uint8_t* bytes, size_t count, WritePieces pieces, size_t* taken);
 
-// Waits until fd would take bytes (or has failed, so that the next write says why), or also_fd
-// does when it is not -1, or milliseconds pass (-1: no limit), or a signal arrives.
-void HostWaitWritable(int fd, int also_fd, int milliseconds);
+// What HostWaitWritable found.
+inline constexpr int kFirstWritable = 1;  // fd takes bytes (or has failed: the next write says why)
+inline constexpr int kSecondWritable = 2;  // also_fd does
+
+// The program's one poll: waits until fd would take bytes, or also_fd would (either may be -1:
+// not looked at), or milliseconds pass (-1: no limit), or a signal arrives. Returns which of
+// kFirstWritable and kSecondWritable hold (0: the time passed or a signal came).
+int HostWaitWritable(int fd, int also_fd, int milliseconds);
 
 }  // namespace kvr

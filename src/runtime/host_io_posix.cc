@@ -1,4 +1,4 @@
-// The write loops, the wait for a writable descriptor and the texts of host errors, on POSIX.
+// The write loops, the program's one poll and the texts of host errors, on POSIX.
 #include <errno.h>
 #include <limits.h>
 #include <poll.h>
@@ -66,9 +66,11 @@ int HostWriteNow(int fd, const uint8_t* bytes, size_t count, WritePieces pieces,
   return 0;
 }
 
-void HostWaitWritable(int fd, int also_fd, int milliseconds) {
+int HostWaitWritable(int fd, int also_fd, int milliseconds) {
+  // A negative descriptor is left out by poll itself: with both so it is a pause.
   struct pollfd p[2] = {{fd, POLLOUT, 0}, {also_fd, POLLOUT, 0}};
-  poll(p, also_fd >= 0 ? 2 : 1, milliseconds);
+  if (poll(p, 2, milliseconds) <= 0) return 0;
+  return (p[0].revents != 0 ? kFirstWritable : 0) | (p[1].revents != 0 ? kSecondWritable : 0);
 }
 
 const char* HostErrorText(int host_error) {

@@ -18,6 +18,7 @@ RunResult IoTest(IoStatus status, const TextFile& file, CodeLocation where) {
   switch (status) {
     case IoStatus::kDone:
       return {};
+    case IoStatus::kWouldWait:  // only after its wait was cut short
     case IoStatus::kInterrupted: {
       RunResult cut = PendingSignalResult();
       cut.file_wait_cut = true;

@@ -22,10 +22,14 @@ enum class RunEnd : uint8_t {
   kEndingSignal,      // an ending signal (SIGTERM, SIGHUP, SIGQUIT) was noticed
 };
 
-// What one operation that may wait (a file's creation, write or close, a fetch) came to.
+// What one operation on a file (its creation, a write or close, a fetch) came to. No operation
+// waits: one that would returns kWouldWait, and its caller tries it again after the console's
+// wait beside the file (console.h), which is where a break or an ending signal can cut it.
 enum class IoStatus : uint8_t {
   kDone,
-  kInterrupted,  // a break or an ending signal ended its wait
+  kWouldWait,    // the host cannot take it now (a full pipe, a FIFO with no reader yet, a lease
+                 // being given up): nothing of it was lost, try again
+  kInterrupted,  // a break or an ending signal ended the wait for it
   kFailed,       // it failed; the error is kept where the operation says
 };
 

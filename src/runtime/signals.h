@@ -36,8 +36,9 @@ int PendingEndingSignal();
 // Whether a break or an ending signal is pending: the run is to end.
 bool EndRequested();
 
-// How many breaks and ending signals have arrived since the start; a wait that must end when one
-// arrives compares it with the count taken when it began.
+// How many requests to end have arrived since the start: each break, and the first ending signal
+// (those that come together with it are the same request); a wait that must end when one arrives
+// compares it with the count taken when it began.
 int EndRequests();
 
 // Whether the process was continued (after a stop) since the last TakeResume; clears it.

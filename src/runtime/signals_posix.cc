@@ -83,8 +83,8 @@ void OnStop(int sig) {
 // its process group, SIGTERM then SIGHUP) are one request. Only one that comes long after the
 // first finds the run stuck where it cannot act, and ends it now.
 void OnEnding(int sig) {
-  g_end_requests = g_end_requests + 1;
   if (g_ending_signal == 0) {
+    g_end_requests = g_end_requests + 1;
     g_first_ending_at = Now();
     g_ending_signal = sig;
     return;

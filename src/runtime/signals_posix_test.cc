@@ -67,7 +67,7 @@ TEST(EndingSignalDeathTest, SeveralThatComeTogetherAreOneRequest) {
         raise(SIGTERM);
         raise(SIGHUP);
         raise(SIGINT);
-        _exit(PendingEndingSignal() == SIGTERM && EndRequests() == before + 4 ? 7 : 2);
+        _exit(PendingEndingSignal() == SIGTERM && EndRequests() == before + 2 ? 7 : 2);
       },
       ::testing::ExitedWithCode(7), "^$");
 }

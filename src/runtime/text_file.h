@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/end_wait.h"
 #include "runtime/host_facts.h"
 #include "runtime/run_result.h"
 
@@ -26,32 +25,34 @@ struct TextFile {
   const char* name = nullptr;  // as given to TextRewrite
   size_t used = 0;             // bytes held in buffer
   size_t whole = 0;            // of those, the bytes up to the end of the last whole line
+  size_t partial = 0;          // of a text whose write came to kWouldWait, the bytes taken
   uint8_t buffer[kTextBufferSize];
 };
 
 // Creates or truncates the file name (used whole, NUL-terminated, must outlive the run) unless
-// guard forbids it (host_file.h). A failure gives kFailed with 3, 4, 5, 150 or 162, and 5 for a
-// file that must be kept or a name that would hide one. A break or an ending signal that comes
-// while the creation waits (a FIFO with no reader) gives kInterrupted, nothing created.
+// guard forbids it (host_file.h). Never waits: a FIFO with no reader yet (or a lease being given
+// up) gives kWouldWait with nothing created, to try again. A failure gives kFailed with 3, 4, 5,
+// 150 or 162, and 5 for a file that must be kept or a name that would hide one.
 IoStatus TextRewrite(TextFile& file, const char* name, const OutputGuard& guard);
 
 // Appends text (bytes unchanged). When the buffer fills, its whole lines are written out and the
-// line begun stays held; only a line longer than the buffer is written out in parts. While a
-// write waits (a pipe whose reader is slow) the terminal is fed (wait_feed.h). A failure of the
-// write gives kFailed (101 for a full disk or a short write); a break or an ending signal that
-// comes while it waits gives kInterrupted, the file keeping only whole lines.
+// line begun stays held (only a line longer than the buffer is written out in parts), as far as
+// the file takes them without waiting: a file that would have to wait gives kWouldWait, and the
+// same text given again once it takes more goes on from where it stopped. A failure of the write
+// gives kFailed (101 for a full disk or a short write).
 IoStatus TextWrite(TextFile& file, std::string_view text);
 
 // Appends CR LF, as TextWrite, and ends a whole line.
 IoStatus TextWriteLineEnd(TextFile& file);
 
-// Writes out what is held and closes the file, as TextWrite waits; the first failure of either
-// gives kFailed. After kInterrupted the file stays open with what it still holds.
+// Writes out what is held and closes the file, as TextWrite writes (kWouldWait: the file open
+// with what it still holds, to close again); the first failure of either gives kFailed.
 IoStatus TextClose(TextFile& file);
 
 // At the end of a run that did not close the file: writes out the whole lines it holds (never
-// part of a line), nothing at all for a file that failed. Waits for a slow reader only when
-// may_wait, and then only as long as wait allows, the terminal fed meanwhile.
-void TextFlushAtEnd(TextFile& file, bool may_wait, EndWait& wait);
+// part of a line) as far as the file takes them now, adding their count to *taken. kWouldWait
+// while whole lines are left that must wait; kDone when none are left, and at once for a file that
+// failed or is not open (nothing is written then).
+IoStatus TextFlushWholeLines(TextFile& file, size_t* taken);
 
 }  // namespace kvr

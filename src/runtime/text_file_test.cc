@@ -7,15 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 
-#include "runtime/end_wait.h"
+#include "runtime/host_file.h"
 #include "runtime/run_result.h"
-#include "runtime/signals.h"
-#include "runtime/wait_feed.h"
 #include "testing/program_run.h"
 #include "testing/temp_dir.h"
 
@@ -167,8 +162,9 @@ TEST_F(TextFileTest, TheEndWritesTheWholeLinesHeldAndNoPartOfOne) {
     TextWriteLineEnd(g_file);
   }
   TextWrite(g_file, "fou");
-  EndWait wait = StartEndWait();
-  TextFlushAtEnd(g_file, false, wait);
+  size_t taken = 0;
+  EXPECT_EQ(TextFlushWholeLines(g_file, &taken), IoStatus::kDone);
+  EXPECT_EQ(taken, 17u);
   EXPECT_EQ(ReadFile(name), "one\r\ntwo\r\nthree\r\n");
 }
 
@@ -192,8 +188,8 @@ int FailOnceThenGoOn(const std::string& name) {
   if (size_at_the_failure != 100) return 4;
   if (TextWrite(g_file, "after") != IoStatus::kFailed) return 5;
   if (TextWriteLineEnd(g_file) != IoStatus::kFailed) return 6;
-  EndWait wait = StartEndWait();
-  TextFlushAtEnd(g_file, true, wait);
+  size_t taken = 0;
+  if (TextFlushWholeLines(g_file, &taken) != IoStatus::kDone || taken != 0) return 9;
   if (TextClose(g_file) != IoStatus::kFailed) return 7;
   return ReadFile(name).size() == size_at_the_failure ? 0 : 8;
 }
@@ -203,139 +199,88 @@ TEST_F(TextFileTest, AfterAFailedWriteTheFileReceivesNothingMoreNotEvenAtTheEnd)
   EXPECT_EXIT(_exit(FailOnceThenGoOn(name)), ::testing::ExitedWithCode(0), "");
 }
 
-// A terminal that takes its drawing in small pieces: a pipe of the smallest size whose reader
-// counts what arrives. The feeder hands it what it takes, as the console does.
-constexpr size_t kDrawing = 100000;
-int g_terminal[2] = {-1, -1};
-size_t g_drawing_sent = 0;
-int FeedThePipe() {
-  static const std::string drawing(kDrawing, 'd');
-  while (g_drawing_sent < kDrawing) {
-    const ssize_t n =
-        write(g_terminal[1], drawing.data() + g_drawing_sent, kDrawing - g_drawing_sent);
-    if (n <= 0) return g_terminal[1];
-    g_drawing_sent += static_cast<size_t>(n);
-  }
-  return kFeedDone;
-}
-
-TEST_F(TextFileTest, WhileAWriteWaitsTheTerminalIsFedUntilItTookEverything) {
+// A FIFO whose reader takes a pipe's worth now and then: every write or close that would wait says
+// so and keeps what it was given, and given again once the reader took more it goes on, so the
+// reader gets every line, in order, whole.
+TEST_F(TextFileTest, AWriteOrCloseThatWouldWaitSaysSoAndLosesNothing) {
   const std::string fifo = dir_.Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  ASSERT_EQ(pipe2(g_terminal, O_NONBLOCK), 0);
-  fcntl(g_terminal[1], F_SETPIPE_SZ, 4096);
-  fcntl(reader, F_SETPIPE_SZ, 4096);
-  g_drawing_sent = 0;
-  std::atomic<size_t> shown{0};
-  std::atomic<bool> done{false};
-  std::thread terminal([&] {
-    char chunk[4096];
-    while (!done) {
-      const ssize_t n = read(g_terminal[0], chunk, sizeof chunk);
-      if (n > 0)
-        shown += static_cast<size_t>(n);
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  // The file's reader takes nothing until the terminal shows the whole drawing, or gives up.
-  std::atomic<bool> file_read_early{false};
-  std::thread file_reader([&] {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (shown < kDrawing && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    file_read_early = shown < kDrawing;
-    char chunk[65536];
-    while (!done) {
-      if (read(reader, chunk, sizeof chunk) <= 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  SetTerminalFeeder(FeedThePipe);
-  IoStatus status = TextRewrite(g_file, fifo.c_str(), {});
-  for (int i = 0; i < 20000 && status == IoStatus::kDone; ++i) {
-    status = TextWrite(g_file, "line " + std::to_string(i));
-    if (status == IoStatus::kDone) status = TextWriteLineEnd(g_file);
+  ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+  ASSERT_EQ(TextRewrite(g_file, fifo.c_str(), {}), IoStatus::kDone);
+  std::string got, expected;
+  char chunk[65536];
+  int waits = 0;
+  auto take = [&] {
+    ++waits;
+    ssize_t n;
+    while ((n = read(reader, chunk, sizeof chunk)) > 0)
+      got.append(chunk, static_cast<size_t>(n));
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = "line " + std::to_string(i);
+    IoStatus status;
+    while ((status = TextWrite(g_file, line)) == IoStatus::kWouldWait)
+      take();
+    ASSERT_EQ(status, IoStatus::kDone);
+    while ((status = TextWriteLineEnd(g_file)) == IoStatus::kWouldWait)
+      take();
+    ASSERT_EQ(status, IoStatus::kDone);
+    expected += line + "\r\n";
   }
-  EXPECT_EQ(status, IoStatus::kDone);
-  EXPECT_EQ(TextClose(g_file), IoStatus::kDone);
-  SetTerminalFeeder(nullptr);
-  done = true;
-  terminal.join();
-  file_reader.join();
+  IoStatus closed;
+  while ((closed = TextClose(g_file)) == IoStatus::kWouldWait)
+    take();
+  EXPECT_EQ(closed, IoStatus::kDone);
+  take();
   close(reader);
-  close(g_terminal[0]);
-  close(g_terminal[1]);
-  EXPECT_FALSE(file_read_early) << "the terminal was not fed while the file waited";
-  EXPECT_EQ(shown, kDrawing);
+  EXPECT_GT(waits, 10);
+  EXPECT_TRUE(got == expected) << got.size() << " bytes of " << expected.size();
 }
 
-// A FIFO with no reader: the creation waits until the signal the watcher sends; 7 when that ends
-// it as the signal's result, nothing created.
-int CreateOnAFifoWithNoReader(const std::string& fifo, int sig, RunEnd expected) {
-  const struct rlimit no_core = {0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  InstallSignalHandling();
-  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kOpen, sig);
-  if (TextRewrite(g_file, fifo.c_str(), {}) != IoStatus::kInterrupted) return 3;
-  return g_file.fd < 0 && PendingSignalResult().end == expected ? 7 : 4;
-}
-
-TEST_F(TextFileTest, ASignalEndsTheWaitOfTheCreation) {
+// A FIFO with no reader yet: the creation would wait, nothing is opened; once a reader comes it
+// opens.
+TEST_F(TextFileTest, ACreationOnAFifoWithNoReaderYetWouldWait) {
   const std::string fifo = dir_.Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  EXPECT_EXIT(_exit(CreateOnAFifoWithNoReader(fifo, SIGINT, RunEnd::kBreak)),
-              ::testing::ExitedWithCode(7), "");
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(sig);
-    EXPECT_EXIT(_exit(CreateOnAFifoWithNoReader(fifo, sig, RunEnd::kEndingSignal)),
-                ::testing::ExitedWithCode(7), "");
-  }
+  EXPECT_EQ(TextRewrite(g_file, fifo.c_str(), {}), IoStatus::kWouldWait);
+  EXPECT_LT(g_file.fd, 0);
+  EXPECT_FALSE(g_file.failed);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(TextRewrite(g_file, fifo.c_str(), {}), IoStatus::kDone);
+  EXPECT_EQ(TextClose(g_file), IoStatus::kDone);
+  close(reader);
 }
 
-// A FIFO whose reader never reads: lines are written until the write waits on the full pipe, and
-// the signal the watcher sends then ends the wait; the end writes out what the pipe takes. 7 when
-// the wait ended that way.
-int WriteToAReaderThatNeverReads(const std::string& fifo, int sig, bool closing) {
-  const struct rlimit no_core = {0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  InstallSignalHandling();
-  if (TextRewrite(g_file, fifo.c_str(), {}) != IoStatus::kDone) return 2;
-  kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kPoll, sig);
-  IoStatus status = IoStatus::kDone;
-  for (int i = 0; i < 100000 && status == IoStatus::kDone; ++i) {
-    status = TextWrite(g_file, "line " + std::to_string(i));
-    if (status == IoStatus::kDone) status = TextWriteLineEnd(g_file);
-    // Less than a buffer is held then, and more than the pipe takes: only the close writes.
-    if (closing && i == 1000 && status == IoStatus::kDone) status = TextClose(g_file);
-  }
-  if (status != IoStatus::kInterrupted) return 3;
-  EndWait wait = StartEndWait();
-  TextFlushAtEnd(g_file, false, wait);
-  return 7;
-}
-
-TEST_F(TextFileTest, ASignalEndsTheWaitOfAWriteOrTheCloseWithWholeLinesInThePipe) {
+// A FIFO whose reader never reads: lines are written until a write (or the close) would wait; the
+// end then writes out what the pipe takes, whole lines only.
+TEST_F(TextFileTest, AFullPipeAtTheEndGetsWholeLinesOnly) {
   const std::string fifo = dir_.Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  struct Case {
-    int sig;
-    bool closing;
-  } const cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, true}, {SIGINT, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.sig) + (c.closing ? " at the close" : " at a write"));
+  for (bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "at the close" : "at a write");
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
-    EXPECT_EXIT(_exit(WriteToAReaderThatNeverReads(fifo, c.sig, c.closing)),
-                ::testing::ExitedWithCode(7), "");
+    ASSERT_EQ(TextRewrite(g_file, fifo.c_str(), {}), IoStatus::kDone);
+    IoStatus status = IoStatus::kDone;
+    for (int i = 0; i < 100000 && status == IoStatus::kDone; ++i) {
+      status = TextWrite(g_file, "line " + std::to_string(i));
+      if (status == IoStatus::kDone) status = TextWriteLineEnd(g_file);
+      // Less than a buffer is held then, and more than the pipe takes: only the close writes.
+      if (closing && i == 1000 && status == IoStatus::kDone) status = TextClose(g_file);
+    }
+    EXPECT_EQ(status, IoStatus::kWouldWait);
+    size_t taken = 0;
+    EXPECT_EQ(TextFlushWholeLines(g_file, &taken), IoStatus::kWouldWait);
     std::string got;
     char chunk[65536];
     ssize_t n;
     while ((n = read(reader, chunk, sizeof chunk)) > 0)
       got.append(chunk, static_cast<size_t>(n));
+    HostClose(g_file.fd);
     close(reader);
     ASSERT_FALSE(got.empty());
     std::string expected;
