@@ -20,10 +20,12 @@ const char* Copy(std::string_view text, char* out, size_t size) {
 
 // The codeset part of a locale name (language[_territory][.codeset][@modifier]), empty for none.
 std::string_view CodesetOfName(std::string_view name) {
+  // Built from pointers, not substr: its range check would bring in the C++ run-time library.
   const size_t dot = name.find('.');
   if (dot == std::string_view::npos) return {};
-  const std::string_view rest = name.substr(dot + 1);
-  return rest.substr(0, rest.find('@'));
+  const std::string_view rest(name.data() + dot + 1, name.size() - dot - 1);
+  const size_t at = rest.find('@');
+  return std::string_view(rest.data(), at == std::string_view::npos ? rest.size() : at);
 }
 
 }  // namespace
