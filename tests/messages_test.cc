@@ -2,6 +2,8 @@
 // names in its lines, headless and on a terminal after the give-back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -317,6 +319,53 @@ TEST(SwappedCnamesFile, IsNamedOnTheTerminalOnceItIsGivenBack) {
   const std::vector<std::string> rows = TrimmedLines(pane.Text());
   const std::string line = "kvr_dmp: " + name_file + ": not a regular file";
   EXPECT_EQ(std::count(rows.begin(), rows.end(), line), 1) << pane.Text();
+}
+
+// A device or a pipe in a CNAMES file's place lists exactly what a missing file does, nothing;
+// only the reason named differs.
+TEST(NotRegularCnamesFile, IsReadAsNoFileAndNamed) {
+  for (const char* file : {"cnames.@@@", "cnames.ADD"}) {
+    for (const char* command : {"A", "D"}) {
+      SCOPED_TRACE(std::string(file) + " " + command);
+      TempDir dir;
+      testing::WriteCnames(dir.path, {.conferences = {{1, "ONE", 0, "text"}}});
+      const std::string path = dir.Path(file);
+      ASSERT_EQ(unlink(path.c_str()), 0);
+      const std::vector<std::string> args = {dir.path, "1", "40", command, dir.Path("out.txt")};
+      const BinaryRun missing = RunProgram({.args = args, .cwd = dir.path});
+      const std::string listed_missing = ReadFile(dir.Path("out.txt"));
+      ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+      const BinaryRun device = RunProgram({.args = args, .cwd = dir.path});
+      EXPECT_EQ(device.exit_status, missing.exit_status);
+      EXPECT_EQ(device.out, missing.out);
+      EXPECT_EQ(ReadFile(dir.Path("out.txt")), listed_missing);
+      EXPECT_EQ(listed_missing, "");
+      EXPECT_EQ(missing.err, "kvr_dmp: " + path + ": No such file or directory\n");
+      EXPECT_EQ(device.err, "kvr_dmp: " + path + ": not a regular file\n");
+    }
+  }
+}
+
+TEST(NotRegularCnamesFile, IsNamedAlsoWhenAnEndingSignalEndsTheRun) {
+  TempDir dir;
+  testing::WriteLongSet(dir.path);
+  const std::string add = dir.Path("cnames.ADD");
+  ASSERT_EQ(unlink(add.c_str()), 0);
+  ASSERT_EQ(mkfifo(add.c_str(), 0600), 0);
+  // The FIFO is the test's own: the first open of it is the run's, at its first conference.
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, add.c_str(), IN_OPEN), 0);
+  StartedProgram run({.args = {dir.path, "1", "32767", "A", dir.Path("out.txt")}, .cwd = dir.path});
+  struct pollfd opened = {watch, POLLIN, 0};
+  ASSERT_EQ(poll(&opened, 1, 30000), 1) << "the run never opened the add file";
+  close(watch);
+  // The run is among its 32,767 conferences, each an open of the FIFO that is not read.
+  run.Signal(SIGTERM);
+  const BinaryRun ended = run.Finish();
+  EXPECT_EQ(ended.signal, SIGTERM);
+  EXPECT_EQ(ended.err, "kvr_dmp: " + add + ": not a regular file\n");
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), "");
 }
 
 }  // namespace

@@ -347,36 +347,24 @@ TEST(EmptyListings, AConferenceFileOpenedAboveDescriptor32767IsTooManyOpenFiles)
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "");
 }
 
-TEST(EmptyListings, TheNotesComeAlsoWithARunTimeErrorAndAnEndingSignal) {
+TEST(EmptyListings, ADeviceInAFilesPlaceIsNamedAndNotRead) {
   TempDir dir;
-  // A device in the add file's place is read as before (all NUL), and named.
+  // A device in the add file's place is not read, as a missing file, and named; the output file
+  // then takes nothing, so even /dev/full ends the run well. The same with an ending signal:
+  // tests/messages_test.cc.
   mkdir(dir.Path("dev").c_str(), 0755);
   testing::WriteCnames(dir.Path("dev"), {548, -1, {{1, "ONE", 1, " one"}}});
   unlink(dir.Path("dev/cnames.ADD").c_str());
   symlink("/dev/zero", dir.Path("dev/cnames.ADD").c_str());
+  const std::string note = "kvr_dmp: " + dir.Path("dev/cnames.ADD") + ": not a regular file\n";
   const BinaryRun listed = RunProgram({{dir.Path("dev"), "1", "1", "A", dir.Path("out.txt")}});
   EXPECT_EQ(listed.exit_status, 0);
-  EXPECT_EQ(ReadFile(dir.Path("out.txt")), "ONE\r\n");
+  EXPECT_EQ(listed.err, note);
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), "");
   const BinaryRun full = RunProgram({{dir.Path("dev"), "1", "1", "A", "/dev/full"}});
-  EXPECT_EQ(full.exit_status, 101);
-  EXPECT_EQ(full.out, "Runtime error 101 at 0041:0030.\r\n");
-  EXPECT_EQ(full.err, "kvr_dmp: " + dir.Path("dev/cnames.ADD") +
-                          ": not a regular file\nkvr_dmp: /dev/full: No space left on device\n");
-  // A long listing with the same device in the add file's place, ended by a signal on the way:
-  // once lines came, the add file was tried.
-  const std::string long_set = dir.Path("long");
-  mkdir(long_set.c_str(), 0755);
-  testing::WriteLongSet(long_set);
-  unlink((long_set + "/cnames.ADD").c_str());
-  symlink("/dev/zero", (long_set + "/cnames.ADD").c_str());
-  FifoReader fifo(dir.Path("fifo"));
-  StartedProgram run({{long_set, "1", "32767", "A", fifo.path}});
-  ASSERT_EQ(fifo.Take(1000), 1000u);
-  run.Signal(SIGTERM);
-  fifo.TakeAll();
-  const BinaryRun ended = run.Finish();
-  EXPECT_EQ(ended.signal, SIGTERM);
-  EXPECT_EQ(ended.err, "kvr_dmp: " + long_set + "/cnames.ADD: not a regular file\n");
+  EXPECT_EQ(full.exit_status, 0);
+  EXPECT_EQ(full.out, "");
+  EXPECT_EQ(full.err, note);
 }
 
 // --- On a real terminal ---------------------------------------------------------------------

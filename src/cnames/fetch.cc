@@ -37,12 +37,14 @@ struct CnamesPath {
   std::string_view View() const { return {text, length}; }
 };
 
-// Whether the kind of each file (name file, add file) was looked at in this run. Once is enough:
-// a file that is not a regular one is named once either way, and a look per fetch would cost.
+// Whether each file (name file, add file) was found a regular one in this run. Once is enough
+// for a regular file, and a look per fetch would cost; one that is not is looked at anew at each
+// fetch until it is.
 bool g_kind_checked[2];
 
 // Opens one CNAMES file; one that cannot be opened, or is not a regular file, leaves a note for
-// the program end to name it and say why, so an empty listing has a reason.
+// the program end to name it and say why, so an empty listing has a reason. One that is not a
+// regular file is not read at all, as one that cannot be opened: a device's bytes are no records.
 FileHandle OpenNoted(const CnamesPath& path, int which, bool* would_wait) {
   const FileHandle handle = FileOpen(path.View(), kOpenReadDenyNone);
   if (handle == kNoHandle && path.length != 0 && LastOpenOutcome().host_error == EWOULDBLOCK) {
@@ -55,8 +57,12 @@ FileHandle OpenNoted(const CnamesPath& path, int which, bool* would_wait) {
     const OpenOutcome outcome = LastOpenOutcome();
     NoteFileOnce(outcome.host_path, outcome.host_error);
   } else if (!g_kind_checked[which]) {
-    g_kind_checked[which] = true;
-    if (!FileIsRegular(handle)) NoteFileOnce(LastOpenOutcome().host_path, kHostErrnoNotRegular);
+    g_kind_checked[which] = FileIsRegular(handle);
+    if (!g_kind_checked[which]) {
+      NoteFileOnce(LastOpenOutcome().host_path, kHostErrnoNotRegular);
+      FileClose(handle);
+      return kNoHandle;
+    }
   }
   return handle;
 }

@@ -22,10 +22,11 @@ inline ConferenceNo ToConferenceNo(int32_t value) {
 // "\cnames.@@@" and + "\cnames.ADD", taken anew, both files opened and closed here. Both buffers
 // are all NUL afterwards unless both records were read in full: a missing file, a short header,
 // a negative n, a number past the end or a record cut short all give an empty conference. A file
-// that cannot be opened, or is not a regular file, is named once per run in a note the program
-// end writes (end_notes.h); so is one whose read fails outright (not at its end), as when it is
-// turned into a pipe or a directory during the run. Never waits: kWouldWait (buffers all NUL,
-// nothing noted) while a lease on either file is being given up, to fetch again; else kDone.
+// that cannot be opened, or is not a regular file (which is then not read, as one that cannot be
+// opened), is named once per run in a note the program end writes (end_notes.h); so is one whose
+// read fails outright (not at its end), as when it is turned into a pipe or a directory during the
+// run. Never waits: kWouldWait (buffers all NUL, nothing noted) while a lease on either file is
+// being given up, to fetch again; else kDone.
 IoStatus FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_record);
 
 // Writes into identities the files the fetch would open now, by the same lookup; returns how
