@@ -29,6 +29,8 @@ TEST(QuoteName, WritesNamesAsLsShowsThemInShellEscapeStyle) {
       {"$HOME", "'$HOME'"},
       {"\"q\"", "'\"q\"'"},
       {"a'b", "\"a'b\""},
+      // Each edge of the letters and digits, beside the quote that alone needs quoting.
+      {"A'Z0'9az", "\"A'Z0'9az\""},
       {"'", "\"'\""},
       {"it's $x", "'it'\\''s $x'"},
       {"a\033b", "'a'$'\\033''b'"},
@@ -37,6 +39,7 @@ TEST(QuoteName, WritesNamesAsLsShowsThemInShellEscapeStyle) {
       {"a\nkvr_dmp: forged", "'a'$'\\n''kvr_dmp: forged'"},
       {"\033]2;title\a", "''$'\\033'']2;title'$'\\a'"},
       {"a\tb\r", "'a'$'\\t''b'$'\\r'"},
+      {"\b\v\f", "''$'\\b\\v\\f'"},
       {"\033'", "''$'\\033'\\'''"},
       {"a\x7f", "'a'$'\\177'"},
       {"\xff", "''$'\\377'"},
@@ -45,6 +48,10 @@ TEST(QuoteName, WritesNamesAsLsShowsThemInShellEscapeStyle) {
       {"\xed\xa0\x80", "''$'\\355\\240\\200'"},  // a surrogate
       {"\xc0\xaf", "''$'\\300\\257'"},           // an overlong slash
       {"\xe2\x82", "''$'\\342\\202'"},           // cut short
+      {"\xf4\x80\x80\x80", "\xf4\x80\x80\x80"},  // U+100000
+      {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},  // U+10FFFF, the last there is
+      {"\xf4\x90\x80\x80", "''$'\\364\\220\\200\\200'"},  // past U+10FFFF
+      {"\x01\x80\xbf", "''$'\\001\\200\\277'"},           // a control, then continuation bytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quoted);
