@@ -41,6 +41,10 @@ struct ProgramStart {
   // Descriptors 3 to this one are open (on /dev/null) when the program starts, so the next it
   // opens gets a higher number; -1: none. The descriptor limit is raised past it.
   int occupied_through = -1;
+  // Every write to this descriptor or a higher one takes nothing and reports no error, as a
+  // broken device's might (the host returns 0 for it); 3: the output file, the run's only one
+  // there; -1: none.
+  int writes_take_nothing_from = -1;
   // The user (and group) it runs as, only for a test run as root; -1: the test's own. The binary
   // then runs from a copy in a directory of its own, which that user can reach wherever the build
   // directory is.

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -20,7 +22,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 
 #include "testing/program_run.h"
 #include "testing/signal_process.h"
@@ -81,6 +85,29 @@ std::string ReachableCopy(const std::string& from, const std::string& dir) {
   return to;
 }
 
+// Makes every write, writev, pwrite and pwritev to descriptor from or above return 0 unwritten:
+// a seccomp filter that answers those calls with "error 0", kept across exec. False when the host
+// refused it.
+bool MakeWritesTakeNothing(int from) {
+  const auto number = [](long call) { return static_cast<uint32_t>(call); };
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number(SYS_write), 4, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number(SYS_writev), 3, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number(SYS_pwrite64), 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number(SYS_pwritev), 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      // The descriptor: the low half of the first argument.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, static_cast<uint32_t>(from), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // In the child: everything the start asks, then exec; never returns.
 [[noreturn]] void BecomeTheRun(const ProgramStart& start, const std::string& out_path,
                                const std::string& err_path, char* const* argv) {
@@ -124,6 +151,8 @@ std::string ReachableCopy(const std::string& from, const std::string& dir) {
       setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
     }
   }
+  if (start.writes_take_nothing_from >= 0 && !MakeWritesTakeNothing(start.writes_take_nothing_from))
+    _exit(125);
   execv(argv[0], argv);
   _exit(127);
 }

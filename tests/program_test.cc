@@ -176,6 +176,32 @@ TEST_F(Headless, FileSizeLimitIsAFullDiskNotADeath) {
   }
 }
 
+// A device whose write takes nothing and says no error: the run ends as on a full disk instead of
+// trying again for ever.
+TEST_F(Headless, AnOutputThatTakesNothingAndSaysNoErrorIsAFullDisk) {
+  for (const char* command : {"A", "D"}) {
+    SCOPED_TRACE(command);
+    ProgramStart start{{kSample, command[0] == 'D' ? "40" : "1", "40", command, out_}, dir_.path};
+    start.writes_take_nothing_from = 3;
+    start.give_up_seconds = 20;
+    const BinaryRun run = RunProgram(start);
+    EXPECT_FALSE(run.gave_up) << "the run went on writing";
+    EXPECT_EQ(run.exit_status, 101);
+    EXPECT_EQ(run.out, std::string("Runtime error 101 at 004") + (command[0] == 'A' ? "1" : "2") +
+                           ":0030.\r\n");
+    EXPECT_EQ(run.err, "kvr_dmp: " + out_ + ": the disk took fewer bytes than were written\n");
+  }
+  // Standard output and error too: the answer and the report are given up on, not tried for ever.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {kSample, "1", "40", "A", out_}}) {
+    SCOPED_TRACE(args[0]);
+    ProgramStart start{args, dir_.path};
+    start.writes_take_nothing_from = 1;
+    start.give_up_seconds = 20;
+    EXPECT_FALSE(RunProgram(start).gave_up) << "the run went on writing";
+  }
+}
+
 TEST_F(Headless, PathsWithBlanksAndLongOutputNamesAreUsedWhole) {
   const std::string spaced = dir_.Path("my host");
   mkdir(spaced.c_str(), 0755);
