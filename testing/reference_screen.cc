@@ -24,7 +24,11 @@ const Screen& ReferenceScreen(const std::vector<std::string>& args, int cols, in
   if (args[3] == "D") {
     DumpConferences(out.c_str());
   } else {
-    ListConferences(out.c_str(), AllTypes);
+    // A digit lists that type alone, A every type.
+    const char command = args[3][0];
+    ListConferences(out.c_str(), command >= '0' && command <= '5'
+                                     ? static_cast<uint8_t>(command - '0')
+                                     : AllTypes);
   }
   return ConsoleScreen();
 }

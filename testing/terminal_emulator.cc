@@ -74,6 +74,33 @@ void TerminalEmulator::ScrollUp(int n) {
   }
 }
 
+void TerminalEmulator::Lines(int n, bool insert) {
+  if (y < top || y > bottom) return;
+  n = std::min(n, bottom - y + 1);
+  const size_t row_cells = static_cast<size_t>(cols);
+  auto copy = [&](int to, int from) {
+    std::memcpy(&At(1, to), &At(1, from), sizeof(Cell) * row_cells);
+    std::memcpy(&own_background[Index(1, to)], &own_background[Index(1, from)], row_cells);
+  };
+  auto blank = [&](int row) {
+    for (int col = 1; col <= cols; ++col)
+      Erase(col, row);
+  };
+  if (insert) {
+    for (int row = bottom; row >= y + n; --row)
+      copy(row, row - n);
+    for (int row = y; row < y + n; ++row)
+      blank(row);
+  } else {
+    for (int row = y; row + n <= bottom; ++row)
+      copy(row, row + n);
+    for (int row = bottom - n + 1; row <= bottom; ++row)
+      blank(row);
+  }
+  x = 1;
+  pending_wrap = false;
+}
+
 void TerminalEmulator::LineFeed() {
   pending_wrap = false;
   if (y == bottom) {
@@ -157,7 +184,21 @@ void TerminalEmulator::Csi(std::string_view params, char final) {
     case 'S':
       ScrollUp(arg(0, 1));
       break;
+    case 'L':
+    case 'M':
+      Lines(arg(0, 1), final == 'L');
+      break;
     case 'm':
+      Sgr(p);
+      break;
+    default:
+      unknown += "CSI " + std::string(params) + final + ";";
+  }
+}
+
+void TerminalEmulator::Sgr(const std::vector<int>& p) {
+  {
+    {
       for (int v : p) {
         if (v <= 0) {
           attr = 0x07;
@@ -182,15 +223,293 @@ void TerminalEmulator::Csi(std::string_view params, char final) {
           unknown += "SGR " + std::to_string(v) + ";";
         }
       }
+    }
+  }
+}
+
+bool TerminalEmulator::FeedGlyph(const std::string& bytes, size_t& i) {
+  const uint8_t b = static_cast<uint8_t>(bytes[i]);
+  if (line_drawing && b >= 0x5F && b <= 0x7E) {
+    const uint8_t code = LineDrawingCode(b);
+    if (code == 0) unknown += "line drawing " + std::string(1, static_cast<char>(b)) + ";";
+    Glyph(code != 0 ? code : '?');
+    last_glyph = 0;  // as in tmux, only an ASCII glyph can be repeated
+    ++i;
+    return true;
+  }
+  if (single_byte && b >= 0x80) {
+    Glyph(b);
+    last_glyph = 0;
+    ++i;
+    return true;
+  }
+  const size_t len = Utf8Length(b);
+  if (i + len > bytes.size()) return false;
+  const auto found = GlyphCodes().find(bytes.substr(i, len));
+  if (found == GlyphCodes().end()) {
+    unknown += "glyph " + bytes.substr(i, len) + ";";
+    Glyph('?');
+    last_glyph = '?';
+  } else {
+    Glyph(found->second);
+    last_glyph = len > 1 ? 0 : found->second == 0 ? ' ' : found->second;
+  }
+  i += len;
+  return true;
+}
+
+void TerminalEmulator::Strict(const TerminalTraits& traits) {
+  strict = true;
+  entry = traits;
+  background_colour_erase = traits.bce;
+  acs_ready = !traits.Has(kEnacs);
+}
+
+namespace {
+
+// Whether bytes at i begin with text.
+bool StartsWith(const std::string& bytes, size_t i, std::string_view text) {
+  return !text.empty() && bytes.compare(i, text.size(), text) == 0;
+}
+
+// The decimal numbers among the next few bytes from i, the first two of them.
+std::vector<int> NumbersAt(const std::string& bytes, size_t i) {
+  std::vector<int> numbers;
+  for (size_t j = i; j < bytes.size() && j < i + 24 && numbers.size() < 2; ++j) {
+    if (!std::isdigit(static_cast<unsigned char>(bytes[j]))) continue;
+    int v = 0;
+    while (j < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[j])))
+      v = v * 10 + (bytes[j++] - '0');
+    numbers.push_back(v);
+  }
+  return numbers;
+}
+
+// The length of capability text with some parameters at bytes[i], and those parameters; 0 when
+// no parameters near the numbers found there make it.
+size_t MatchCapability(const std::string& bytes, size_t i, const char* text, int* p1, int* p2) {
+  if (text[0] == '\0') return 0;
+  if (std::strchr(text, '%') == nullptr) {
+    *p1 = *p2 = 0;
+    return StartsWith(bytes, i, text) ? std::strlen(text) : 0;
+  }
+  const std::vector<int> n = NumbersAt(bytes, i);
+  std::vector<int> first = {0}, second = {0};
+  if (n.size() > 0) first = {n[0], n[0] - 1};
+  if (n.size() > 1) second = {n[1], n[1] - 1};
+  char expanded[kMaxExpandedBytes];
+  for (int a : first) {
+    for (int b : second) {
+      const size_t len = ExpandCapability(text, a, b, expanded);
+      if (StartsWith(bytes, i, std::string_view(expanded, len))) {
+        *p1 = a;
+        *p2 = b;
+        return len;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+size_t TerminalEmulator::ActStrict(const std::string& bytes, size_t i) {
+  // The base set: CAN, and SGR of the colours and blink.
+  if (bytes[i] == 0x18) return 1;
+  if (StartsWith(bytes, i, "\x1b[")) {
+    size_t j = i + 2;
+    while (j < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';'))
+      ++j;
+    if (j < bytes.size() && bytes[j] == 'm' && j > i + 2) {
+      std::vector<int> p;
+      bool base = true;
+      std::string params = bytes.substr(i + 2, j - i - 2);
+      size_t at = 0;
+      while (at <= params.size()) {
+        const size_t semi = std::min(params.find(';', at), params.size());
+        const std::string one = params.substr(at, semi - at);
+        const int v = one.empty() ? -1 : std::stoi(one);
+        base = base && (v == 0 || v == 5 || v == 25 || (v >= 30 && v <= 37) ||
+                        (v >= 40 && v <= 47) || (v >= 90 && v <= 97));
+        p.push_back(v);
+        at = semi + 1;
+      }
+      if (base) {
+        Sgr(p);
+        return j + 1 - i;
+      }
+    }
+  }
+  // The entry's own strings: the longest that matches.
+  size_t best = 0;
+  int best_cap = -1, a = 0, b = 0;
+  for (int c = 0; c < kCapabilityCount; ++c) {
+    if (c == kRep) continue;
+    int p1 = 0, p2 = 0;
+    const size_t len = MatchCapability(bytes, i, entry.text[c], &p1, &p2);
+    if (len > best) {
+      best = len;
+      best_cap = c;
+      a = p1;
+      b = p2;
+    }
+  }
+  if (best_cap < 0) return 0;
+  last_glyph = 0;
+  if (best_cap != kBel && best_cap != kSc && best_cap != kRc && best_cap != kEnacs &&
+      best_cap != kSmacs && best_cap != kRmacs && best_cap != kSgr0) {
+    pending_wrap = false;
+  }
+  switch (static_cast<Capability>(best_cap)) {
+    case kCup:
+      y = std::min(a + 1, rows);
+      x = std::min(b + 1, cols);
+      break;
+    case kCr:
+      x = 1;
+      break;
+    case kEl:
+      for (int col = x; col <= cols; ++col)
+        Erase(col, y);
+      break;
+    case kEd:
+      for (int col = x; col <= cols; ++col)
+        Erase(col, y);
+      for (int row = y + 1; row <= rows; ++row) {
+        for (int col = 1; col <= cols; ++col)
+          Erase(col, row);
+      }
+      break;
+    case kInd:
+      LineFeed();
+      break;
+    case kIndn:
+      ScrollUp(a);
+      break;
+    case kCsr:
+      top = a + 1;
+      bottom = std::min(b + 1, rows);
+      x = 1;
+      y = 1;
+      break;
+    case kDl:
+    case kDl1:
+      Lines(best_cap == kDl ? a : 1, false);
+      break;
+    case kIl:
+    case kIl1:
+      Lines(best_cap == kIl ? a : 1, true);
+      break;
+    case kCuf:
+    case kCuf1:
+      x = std::min(x + (best_cap == kCuf ? a : 1), cols);
+      break;
+    case kEch:
+      for (int col = x; col < x + a && col <= cols; ++col)
+        Erase(col, y);
+      break;
+    case kSmacs:
+      if (!acs_ready) unknown += "smacs before enacs;";
+      line_drawing = acs_ready;
+      break;
+    case kRmacs:
+      line_drawing = false;
+      break;
+    case kEnacs:
+      acs_ready = true;
+      break;
+    case kSgr0:
+      Sgr({0});
+      if (entry.line_drawing && std::strstr(entry.text[kSgr0], entry.text[kRmacs]) != nullptr)
+        line_drawing = false;
+      break;
+    case kBel:
+      ++bells;
+      break;
+    case kSc:
+      saved_x = x;
+      saved_y = y;
+      break;
+    case kRc:
+      x = saved_x;
+      y = saved_y;
       break;
     default:
-      unknown += "CSI " + std::string(params) + final + ";";
+      break;
   }
+  return best;
+}
+
+void TerminalEmulator::FeedStrict(const std::string& bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F && single_byte)) {
+      const size_t len = ActStrict(bytes, i);
+      if (len > 0) {
+        i += len;
+        continue;
+      }
+      // Rejected: the sequence as far as it goes (ESC, intermediates, a CSI's parameters and
+      // final byte), or the one control.
+      size_t end = i + 1;
+      if (b == 0x1b && end < bytes.size()) {
+        if (bytes[end] == '[') {
+          ++end;
+          while (end < bytes.size() && static_cast<uint8_t>(bytes[end]) < 0x40)
+            ++end;
+        } else {
+          while (end < bytes.size() && static_cast<uint8_t>(bytes[end]) < 0x30 &&
+                 static_cast<uint8_t>(bytes[end]) >= 0x20)
+            ++end;
+        }
+        end = std::min(end + 1, bytes.size());
+      }
+      std::string shown;
+      for (size_t j = i; j < end; ++j) {
+        const uint8_t c = static_cast<uint8_t>(bytes[j]);
+        shown += c == 0x1b               ? std::string("ESC")
+                 : c < 0x20 || c >= 0x7F ? "\\x" + std::to_string(c)
+                                         : std::string(1, static_cast<char>(c));
+      }
+      unknown += "rejected " + shown + ";";
+      i = end;
+      continue;
+    }
+    // A glyph, or a glyph repeated by the entry's rep.
+    if (entry.Has(kRep) && b < 0x7F && !line_drawing) {
+      int p1 = 0, p2 = 0;
+      const std::vector<int> n = NumbersAt(bytes, i + 1);
+      if (!n.empty()) {
+        char expanded[kMaxExpandedBytes];
+        for (int count : {n[0] + 1, n[0]}) {
+          const size_t len = ExpandCapability(entry.text[kRep], b, count, expanded);
+          if (len > 1 && StartsWith(bytes, i, std::string_view(expanded, len))) {
+            p1 = b;
+            p2 = count;
+            for (int k = 0; k < p2; ++k)
+              Glyph(static_cast<uint8_t>(p1));
+            last_glyph = 0;
+            i += len;
+            break;
+          }
+        }
+        if (p2 > 0) continue;
+      }
+    }
+    if (!FeedGlyph(bytes, i)) break;
+  }
+  partial.clear();
 }
 
 void TerminalEmulator::Feed(std::string_view input) {
   std::string bytes = partial + std::string(input);
   partial.clear();
+  if (strict) {
+    FeedStrict(bytes);
+    return;
+  }
   size_t i = 0;
   while (i < bytes.size()) {
     const uint8_t b = static_cast<uint8_t>(bytes[i]);
@@ -213,9 +532,11 @@ void TerminalEmulator::Feed(std::string_view input) {
         i += 2;
         continue;
       }
-      if (kind == '(') {
+      if (kind == '(' || kind == ')') {
         if (i + 2 >= bytes.size()) break;
-        if (bytes[i + 2] == '0' || bytes[i + 2] == 'B') {
+        if (kind == ')' && (bytes[i + 2] == '0' || bytes[i + 2] == 'B')) {
+          // G1, which SO (the line-drawing set's switch in some entries) brings in.
+        } else if (bytes[i + 2] == '0' || bytes[i + 2] == 'B') {
           line_drawing = bytes[i + 2] == '0';
         } else {
           unknown += "ESC ( " + std::string(1, bytes[i + 2]) + ";";
@@ -272,32 +593,7 @@ void TerminalEmulator::Feed(std::string_view input) {
       default:
         break;
     }
-    if (line_drawing && b >= 0x5F && b <= 0x7E) {
-      const uint8_t code = LineDrawingCode(b);
-      if (code == 0) unknown += "line drawing " + std::string(1, static_cast<char>(b)) + ";";
-      Glyph(code != 0 ? code : '?');
-      last_glyph = 0;  // as in tmux, only an ASCII glyph can be repeated
-      ++i;
-      continue;
-    }
-    if (single_byte && b >= 0x80) {
-      Glyph(b);
-      last_glyph = 0;
-      ++i;
-      continue;
-    }
-    const size_t len = Utf8Length(b);
-    if (i + len > bytes.size()) break;
-    const auto found = GlyphCodes().find(bytes.substr(i, len));
-    if (found == GlyphCodes().end()) {
-      unknown += "glyph " + bytes.substr(i, len) + ";";
-      Glyph('?');
-      last_glyph = '?';
-    } else {
-      Glyph(found->second);
-      last_glyph = len > 1 ? 0 : found->second == 0 ? ' ' : found->second;
-    }
-    i += len;
+    if (!FeedGlyph(bytes, i)) break;
   }
   partial = bytes.substr(i);
 }

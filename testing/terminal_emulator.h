@@ -10,6 +10,7 @@
 
 #include "console/glyph_encoding.h"
 #include "console/screen.h"
+#include "console/terminal_traits.h"
 
 namespace kvr::testing {
 
@@ -19,10 +20,19 @@ struct TerminalEmulator {
   // Acts on bytes: UTF-8 glyphs (mapped back to CP437; with single_byte, bytes 0x80-0xFF are CP437
   // codes themselves), CR, LF, BS, BEL, CAN (also abandoning a sequence it cuts), ESC 7/8, the
   // line-drawing set's switches ESC ( 0 and ESC ( B (and SO and SI, as capture-pane -e marks its
-  // cells) and the CSI sequences H, C, m, K, J, r and S, and X and b where enabled. Anything else
-  // is recorded in unknown. The line-drawing set's glyphs come back as the CP437 single-line box
-  // glyphs and the medium shade.
+  // cells and some entries switch, after ESC ) 0) and the CSI sequences H, C, m, K, J, r, S, L and
+  // M, and X and b where enabled. Anything else is recorded in unknown. The line-drawing set's
+  // glyphs come back as the CP437 single-line box glyphs and the medium shade. In strict mode
+  // (Strict), only the entry's strings and the base set are known instead.
   void Feed(std::string_view bytes);
+
+  // Strict mode: from now on the terminal knows only the strings of the entry whose traits are
+  // given, each acting as its capability says (the line-drawing set reachable by smacs only after
+  // enacs, where the entry has one), and the base set every drawing may send besides: SGR with
+  // parameters 0, 5, 25, 30-37, 40-47 and 90-97, and CAN. Every other control, sequence or byte
+  // 0x80-0x9F is rejected: recorded in unknown and otherwise ignored. Erases and scrolls fill
+  // with the background in force only where the entry declares bce.
+  void Strict(const TerminalTraits& traits);
 
   Cell& At(int x, int y) { return cells[Index(x, y)]; }
   const Cell& At(int x, int y) const { return cells[Index(x, y)]; }
@@ -53,13 +63,24 @@ struct TerminalEmulator {
   std::vector<uint8_t> own_background;  // per cell, see OwnBackground
   std::string unknown;                  // sequences it did not understand
   std::string partial;  // an incomplete sequence or glyph carried over between Feed calls
+  bool strict = false;  // see Strict
+  TerminalTraits entry = {};
+  bool acs_ready = false;  // strict: enacs seen, or the entry has none
 
  private:
   void Glyph(uint8_t ch);
   void LineFeed();
   void ScrollUp(int n);
+  void Lines(int n, bool insert);
   void Erase(int x, int y);
   void Csi(std::string_view params, char final);
+  void Sgr(const std::vector<int>& p);
+  // The glyph at bytes[i], i moved past it; false when bytes end inside it.
+  bool FeedGlyph(const std::string& bytes, size_t& i);
+  void FeedStrict(const std::string& bytes);
+  // Strict: the length of the capability or base-set sequence at bytes[i] it acted on; 0 for
+  // none.
+  size_t ActStrict(const std::string& bytes, size_t i);
 };
 
 // The first difference between the console's screen and what the emulator shows (cells by look,

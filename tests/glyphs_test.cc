@@ -48,7 +48,8 @@ class CharacterSets : public ::testing::Test {
     return system(command.c_str()) == 0;
   }
 
-  // The sample's listing run on an 80x25 pseudo-terminal with environment settings env (NAME=value
+  // The sample's listing run on an 80x25 pseudo-terminal of type screen (whose entry switches the
+  // line-drawing set in by SO, after ESC ) 0) with environment settings env (NAME=value
   // each, LOCPATH the test's directory); the output file is out.txt in the test's directory.
   testing::TerminalRun RunOnTerminal(const std::vector<std::string>& env) {
     std::vector<std::string> argv = {"/usr/bin/env", "LOCPATH=" + dir_.path};
@@ -85,7 +86,7 @@ TEST_F(CharacterSets, Utf8LocaleSendsTheGlyphsInUtf8) {
   const testing::TerminalRun run = RunOnTerminal({"LC_ALL=C.UTF-8"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_NE(run.bytes.find("\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80"), std::string::npos);  // ┌──
-  EXPECT_EQ(run.bytes.find("\x1b(0"), std::string::npos);
+  EXPECT_EQ(run.bytes.find("\x0e"), std::string::npos);
   EXPECT_EQ(CompareWithSample(run.bytes, TableOf(GlyphMode::kUtf8), false), "");
   EXPECT_EQ(Listing(), Expected());
 }
@@ -96,7 +97,7 @@ TEST_F(CharacterSets, Cp437LocaleSendsEachGlyphsOwnByte) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_NE(run.bytes.find("\xDA\xC4\xC4\xC4"), std::string::npos);
   EXPECT_NE(run.bytes.find("\xAE KVR Online Services \xAF"), std::string::npos);
-  EXPECT_EQ(run.bytes.find("\x1b(0"), std::string::npos);
+  EXPECT_EQ(run.bytes.find("\x0e"), std::string::npos);
   EXPECT_EQ(run.bytes.find("\xE2\x94"), std::string::npos);
   EXPECT_EQ(CompareWithSample(run.bytes, TableOf(GlyphMode::kCp437), true), "");
   EXPECT_EQ(Listing(), Expected());
@@ -107,7 +108,7 @@ TEST_F(CharacterSets, Latin1LocaleSendsItsOwnBytesAndTheFrameInLineDrawing) {
     GTEST_SKIP() << "localedef cannot make locales here";
   const testing::TerminalRun run = RunOnTerminal({"LC_ALL=en_US.ISO-8859-1"});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_NE(run.bytes.find("\x1b(0lqqq"), std::string::npos);
+  EXPECT_NE(run.bytes.find("\x0elqqq"), std::string::npos);
   EXPECT_NE(run.bytes.find("\xAB KVR Online Services \xBB"), std::string::npos);
   int16_t latin1[256];
   ASSERT_EQ(CodesetBytes("ISO-8859-1", latin1), GlyphMode::kEightBit);
@@ -125,7 +126,7 @@ TEST_F(CharacterSets, Koi8rLocaleSendsNoByteOfTheC1Range) {
   for (char c : run.bytes)
     c1 += static_cast<uint8_t>(c) >= 0x80 && static_cast<uint8_t>(c) <= 0x9F;
   EXPECT_EQ(c1, 0u);
-  EXPECT_NE(run.bytes.find("\x1b(0lqqq"), std::string::npos) << "the frame in line drawing";
+  EXPECT_NE(run.bytes.find("\x0elqqq"), std::string::npos) << "the frame in line drawing";
   int16_t koi8r[256];
   ASSERT_EQ(CodesetBytes("KOI8-R", koi8r), GlyphMode::kEightBit);
   EXPECT_EQ(CompareWithSample(run.bytes, TableOf(GlyphMode::kEightBit, koi8r), true), "");
@@ -135,7 +136,7 @@ TEST_F(CharacterSets, Koi8rLocaleSendsNoByteOfTheC1Range) {
 TEST_F(CharacterSets, CLocaleSendsAsciiAndTheFrameInLineDrawing) {
   const testing::TerminalRun run = RunOnTerminal({"LC_ALL=C"});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_NE(run.bytes.find("\x1b(0lqqq"), std::string::npos);
+  EXPECT_NE(run.bytes.find("\x0elqqq"), std::string::npos);
   EXPECT_NE(run.bytes.find("< KVR Online Services >"), std::string::npos);
   for (char c : run.bytes)
     ASSERT_LT(static_cast<uint8_t>(c), 0x80);

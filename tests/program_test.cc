@@ -449,15 +449,18 @@ TEST_F(OnTerminal, CtrlZGivesTheShellItsTerminalAndFgDrawsTheScreenAndTurnsEchoO
   ExpectBanner(pane.CaptureAsLeft(false), 80);
 }
 
-TEST_F(OnTerminal, NoFreeFileHandleForTheOutputIsErrorFour) {
-  // The terminal takes the last descriptor the limit allows.
+TEST_F(OnTerminal, ADescriptorTooFewToReadTheTerminalsEntryLeavesItToTheOutput) {
+  // The terminal takes the last descriptor the limit allows, and its entry cannot be read without
+  // one more: a terminal not known to address its cursor gets no screen, and the output file the
+  // descriptor (the CNAMES files then find none).
   PaneStart start{
       {kSample, "1", "40", "A", "out.txt"}, dir_.path, 80, 25, ">stdout 2>stderr", "ulimit -n 4"};
   PaneRun limited(start);
   ASSERT_TRUE(limited.WaitForEnd());
-  EXPECT_EQ(limited.ExitStatus(), 4);
-  EXPECT_EQ(ReadFile(dir_.Path("stdout")), "Runtime error 004 at 0041:0010.\r\n");
+  EXPECT_EQ(limited.ExitStatus(), 0);
+  EXPECT_EQ(ReadFile(dir_.Path("out.txt")), "");
   EXPECT_NE(ReadFile(dir_.Path("stderr")).find("Too many open files"), std::string::npos);
+  EXPECT_EQ(limited.Text().find("KVR"), std::string::npos) << limited.Text();
 }
 
 TEST_F(OnTerminal, TerminalGoingAwayLeavesTheRunGoingInMemory) {

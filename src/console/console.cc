@@ -62,6 +62,7 @@ void Start(int tty, const TerminalTraits& traits, DrawSink sink, bool gathering,
   g_link.traits = traits;
   // Only a terminal needs its character set: without one the run asks nothing of the locale.
   if (tty >= 0) GlyphTableOfLocale(g_link.glyphs);
+  if (!traits.line_drawing) DropLineDrawing(g_link.glyphs);
   ScreenInit(g_screen, cols, rows, kStartAttr);
   LinkHold(g_link);
   LinkSend(g_link, g_screen);  // from here on the terminal shows the cells
@@ -73,9 +74,15 @@ void ConsoleStart() {
   int cols = kHeadlessCols;
   int rows = kHeadlessRows;
   // A terminal type with no screen (an editor's shell buffer, a log viewer) is left alone whole.
-  const int tty = TerminalTypeDrawsNothing(TerminalType()) ? -1 : TerminalOpen(&cols, &rows);
+  int tty = TerminalTypeDrawsNothing(TerminalType()) ? -1 : TerminalOpen(&cols, &rows);
   // The screen keeps its size for the whole run; only what the terminal shows of it changes.
   const TerminalTraits traits = tty >= 0 ? ReadTerminalTraits(TerminalType()) : TerminalTraits{};
+  // One whose entry cannot address the cursor or erase (or that has none) is a terminal that only
+  // prints: as with no terminal, not one byte goes to it.
+  if (tty >= 0 && !traits.draws) {
+    TerminalLetGo(tty);
+    tty = -1;
+  }
   Start(tty, traits, nullptr, true, cols, rows, cols, rows);
   // With no terminal nothing can ever show the cells: only the cursor, window and colours count.
   g_screen.keep_cells = g_link.tty >= 0;
@@ -83,8 +90,8 @@ void ConsoleStart() {
 }
 
 void ConsoleStartInMemory(int cols, int rows, DrawSink sink) {
-  Start(-1, TerminalTraits{}, sink, false, cols, rows, std::clamp(cols, 1, kMaxScreenSide),
-        std::clamp(rows, 1, kMaxScreenSide));
+  Start(-1, Ecma48Traits(false, false, false), sink, false, cols, rows,
+        std::clamp(cols, 1, kMaxScreenSide), std::clamp(rows, 1, kMaxScreenSide));
 }
 
 void ConsoleSetGathering(bool on, ConsoleClock clock) {

@@ -133,7 +133,8 @@ TEST_F(ConsoleDrawing, WindowScrollIsSentAsATerminalScroll) {
   ExpectAgree("filling the window");
   ConsoleWriteLine("one more");
   ExpectAgree("one more line");
-  EXPECT_NE(g_last_draw.find("\x1b[13;25r\x1b[S\x1b[r"), std::string::npos);
+  // The window's top row deleted: shorter than a scroll region for a window on the bottom row.
+  EXPECT_NE(g_last_draw.find("\x1b[13;1H\x1b[M"), std::string::npos);
   // The new row is written in full, its blanks included; a repaint would be the whole window.
   EXPECT_LT(g_last_draw.size(), 200u) << "a repaint, not a scroll";
 }
@@ -221,7 +222,7 @@ TEST_F(ConsoleGathering, ScrollsFewerThanTheWindowAreOneTerminalScroll) {
   ConsoleWrite(std::string(3, '\a'));
   ConsoleFlush();
   ExpectAgree("five scrolls");
-  EXPECT_NE(g_last_draw.find("\x1b[13;25r\x1b[5S\x1b[r"), std::string::npos);
+  EXPECT_NE(g_last_draw.find("\x1b[13;1H\x1b[5M"), std::string::npos);
   EXPECT_EQ(std::count(g_last_draw.begin(), g_last_draw.end(), '\a'), 3);
   EXPECT_LT(g_last_draw.size(), 5u * 80 + 100);
 }

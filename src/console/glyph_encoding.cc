@@ -96,6 +96,12 @@ void Normalise(const char* name, char* out, size_t size) {
 
 }  // namespace
 
+void DropLineDrawing(GlyphTable& table) {
+  for (int code = 0; code < 256; ++code) {
+    if (table.glyph[code].line_drawing) table.glyph[code] = OneByte(NearestAscii(code));
+  }
+}
+
 bool IsGlyphByte(uint8_t b) {
   return b >= 0x20 && b != 0x7F && (b < 0x80 || b > 0x9F);
 }

@@ -48,6 +48,10 @@ inline constexpr int16_t kNoByte = -1;
 // nearest one-column ASCII character, else '?'.
 void BuildGlyphTable(GlyphMode mode, const int16_t* codeset_byte, GlyphTable& table);
 
+// For a terminal without the line-drawing set: each glyph table gives in that set as its nearest
+// one-column ASCII character instead (boxes as + - |, shades as : and #).
+void DropLineDrawing(GlyphTable& table);
+
 // Whether a terminal in an 8-bit codeset shows byte b as a glyph rather than acting on it: not a C0
 // control, not DEL, and not a C1 control (0x80-0x9F): a terminal taking 8-bit controls reads IND,
 // NEL, CSI, DCS, OSC there (the Linux console takes 0x9B as CSI), and DCS, OSC, PM and APC swallow

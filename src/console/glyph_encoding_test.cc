@@ -185,6 +185,22 @@ TEST(BuildGlyphTable, AsciiSendsNothingButPrintableAscii) {
   }
 }
 
+TEST(DropLineDrawing, GivesTheBoxesAndShadesAsAscii) {
+  GlyphTable table = TableOf(GlyphMode::kAscii);
+  DropLineDrawing(table);
+  struct Case {
+    int code;
+    const char* bytes;
+  } const cases[] = {{0xC4, "-"}, {0xCD, "="}, {0xB3, "|"}, {0xDA, "+"},
+                     {0xB0, ":"}, {0xB2, "#"}, {0x41, "A"}, {0x82, "e"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(Bytes(table.glyph[c.code]), c.bytes);
+  }
+  for (const GlyphBytes& g : table.glyph)
+    EXPECT_FALSE(g.line_drawing);
+}
+
 TEST(IsGlyphByte, ControlsOfEitherHalfAreNot) {
   struct Case {
     uint8_t byte;

@@ -56,4 +56,7 @@ void TerminalDiscardInput(int fd);
 // Puts the saved modes back. Safe in a signal handler; does nothing before TerminalTake.
 void TerminalRestoreModes(int fd);
 
+// Leaves the terminal as TerminalOpen found it: its modes put back and the descriptor closed.
+void TerminalLetGo(int fd);
+
 }  // namespace kvr

@@ -61,7 +61,7 @@ TEST(OnFreshLine, OnlyAtTheStartOfARowOfBlanksOnBlack) {
   }
 }
 
-constexpr TerminalTraits kPlain = {};
+const TerminalTraits kPlain = Ecma48Traits(false, false, false);
 
 GlyphTable TableOf(GlyphMode mode, const int16_t* codeset_byte = nullptr) {
   GlyphTable table;
@@ -83,7 +83,7 @@ TEST(DrawChanges, FirstDrawingSetsEveryColourAndLaterOnesOnlyWhatChanged) {
   ShownInit(g_shown, 4, 2);
   std::string first(reinterpret_cast<char*>(g_out),
                     DrawChanges(g_screen, kPlain, Utf8Glyphs(), g_shown, g_out));
-  EXPECT_EQ(first, "\x1b[1H\x1b[0;37;40m    \x1b[2H    \x1b[1H");
+  EXPECT_EQ(first, "\x1b[1;1H\x1b[0;37;40m    \x1b[2;1H    \x1b[1;1H");
   ScreenWrite(g_screen, "ab");
   g_screen.attr = 0x8E;
   ScreenWrite(g_screen, "c");
@@ -195,8 +195,8 @@ TEST(DrawChanges, ClipsToASmallerTerminalAndBlanksWhatLiesBeyondALargerOne) {
 std::unique_ptr<TerminalEmulator> EmulatorOf(const TerminalTraits& traits, int cols, int rows) {
   auto t = std::make_unique<TerminalEmulator>(cols, rows);
   t->background_colour_erase = traits.bce;
-  t->erases_characters = traits.ech;
-  t->repeats = traits.rep;
+  t->erases_characters = traits.Has(kEch);
+  t->repeats = traits.Has(kRep);
   return t;
 }
 
@@ -210,20 +210,20 @@ TEST(DrawChanges, EveryScreenIsExactOnATerminalOfWhateverTraits) {
     TerminalTraits traits;
     int cols, rows;  // the terminal's; the screen is 80x25
   } const cases[] = {
-      {{false, false, false}, 80, 25}, {{true, false, false}, 80, 25},
-      {{true, true, false}, 80, 25},   {{true, true, true}, 80, 25},
-      {{false, false, true}, 80, 25},  {{true, true, true}, 100, 30},
-      {{true, false, true}, 100, 30},  {{true, true, true}, 60, 20},
-      {{true, false, false}, 79, 26},
+      {Ecma48Traits(false, false, false), 80, 25}, {Ecma48Traits(true, false, false), 80, 25},
+      {Ecma48Traits(true, true, false), 80, 25},   {Ecma48Traits(true, true, true), 80, 25},
+      {Ecma48Traits(false, false, true), 80, 25},  {Ecma48Traits(true, true, true), 100, 30},
+      {Ecma48Traits(true, false, true), 100, 30},  {Ecma48Traits(true, true, true), 60, 20},
+      {Ecma48Traits(true, false, false), 79, 26},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
-                 << "bce " << c.traits.bce << " ech " << c.traits.ech << " rep " << c.traits.rep
-                 << " on " << c.cols << "x" << c.rows);
+                 << "bce " << c.traits.bce << " ech " << c.traits.Has(kEch) << " rep "
+                 << c.traits.Has(kRep) << " on " << c.cols << "x" << c.rows);
     auto t = EmulatorOf(c.traits, c.cols, c.rows);
     ScreenInit(g_screen, 80, 25, 0x17);
     ShownInit(g_shown, c.cols, c.rows);
-    std::mt19937 random(c.cols * 1000 + c.rows * 10 + c.traits.bce + 2 * c.traits.rep);
+    std::mt19937 random(c.cols * 1000 + c.rows * 10 + c.traits.bce + 2 * c.traits.Has(kRep));
     for (int step = 0; step < 1500; ++step) {
       for (int k = static_cast<int>(random() % 4); k >= 0; --k)
         RandomStep(g_screen, random);
@@ -240,9 +240,9 @@ TEST(DrawChanges, EveryScreenIsExactOnATerminalOfWhateverTraits) {
 
 // One change of the screen and what it sends on terminals of different traits.
 TEST(DrawChanges, UsesTheErasesAndRepeatsTheTerminalDeclares) {
-  constexpr TerminalTraits kBce = {true, true, false};
-  constexpr TerminalTraits kAll = {true, true, true};
-  constexpr TerminalTraits kRep = {false, false, true};
+  const TerminalTraits kBce = Ecma48Traits(true, true, false);
+  const TerminalTraits kAll = Ecma48Traits(true, true, true);
+  const TerminalTraits kRep = Ecma48Traits(false, false, true);
   auto blank_blue = [] { ScreenInit(g_screen, 10, 3, 0x17); };
   auto text_and_blue_end = [] {
     ScreenInit(g_screen, 10, 3, 0x17);
@@ -262,22 +262,23 @@ TEST(DrawChanges, UsesTheErasesAndRepeatsTheTerminalDeclares) {
     const char* want;
   } const cases[] = {
       {"a blank screen: one erase to the end", blank_blue, kBce, 10, 3,
-       "\x1b[1H\x1b[0;37;44m\x1b[J"},
+       "\x1b[1;1H\x1b[0;37;44m\x1b[J"},
       {"a blank screen without bce: every cell", blank_blue, kPlain, 10, 3,
-       "\x1b[1H\x1b[0;37;44m          \x1b[2H          \x1b[3H          \x1b[1H"},
+       "\x1b[1;1H\x1b[0;37;44m          \x1b[2;1H          \x1b[3;1H          \x1b[1;1H"},
       {"text, then the rest erased", text_and_blue_end, kBce, 10, 3,
-       "\x1b[1H\x1b[0;37;44mab\x1b[J"},
+       "\x1b[1;1H\x1b[0;37;44mab\x1b[J"},
       {"on a wider terminal: ECH for the screen's cells, its own colours beyond", blank_blue, kBce,
        12, 3,
-       "\x1b[1H\x1b[0;37;44m\x1b[10X\x1b[10C\x1b[0m\x1b[K\x1b[2H\x1b[0;37;44m\x1b[10X"
-       "\x1b[10C\x1b[0m\x1b[K\x1b[3H\x1b[0;37;44m\x1b[10X\x1b[10C\x1b[0m\x1b[K\x1b[1H"},
+       "\x1b[1;1H\x1b[0;37;44m\x1b[10X\x1b[10C\x1b[0m\x1b[K\x1b[2;1H\x1b[0;37;44m\x1b[10X"
+       "\x1b[10C\x1b[0m\x1b[K\x1b[3;1H\x1b[0;37;44m\x1b[10X\x1b[10C\x1b[0m\x1b[K\x1b[1;1H"},
       {"a run of one ASCII glyph repeated, of another written out", run_of_bars, kRep, 10, 3,
-       "\x1b[1H\x1b[0;37;40m= "
-       "\x1b[8b\x1b[2H\x1b[93m\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90"
-       "\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90  \x1b[3H \x1b[9b\x1b[1H"},
+       "\x1b[1;1H\x1b[0;37;40m= "
+       "\x1b[8b\x1b[2;1H\x1b[93m\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90"
+       "\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90  \x1b[3;1H \x1b[9b\x1b[1;1H"},
       {"repeats and erases together", run_of_bars, kAll, 10, 3,
-       "\x1b[1H\x1b[0;37;40m=\x1b[K\x1b[2H\x1b[93m\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90"
-       "\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\x1b[J\x1b[1H"},
+       "\x1b[1;1H\x1b[0;37;40m=\x1b[K\x1b[2;1H\x1b["
+       "93m\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90"
+       "\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\x1b[J\x1b[1;1H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -301,10 +302,9 @@ TEST(DrawChanges, ScrolledInRowsAreFilledInTheWindowsBackground) {
     std::string want;
   } const cases[] = {
       {"plain", kPlain,
-       "\x1b[13;25r\x1b[S\x1b[r\x1b[24Hone more\x1b[25H" + std::string(80, ' ') + "\r"},
-      {"erasing in colour",
-       {true, true, false},
-       "\x1b[44m\x1b[13;25r\x1b[S\x1b[r\x1b[24Hone more\x1b[25H"},
+       "\x1b[13;1H\x1b[M\x1b[24;1Hone more\x1b[25;1H" + std::string(80, ' ') + "\r"},
+      {"erasing in colour", Ecma48Traits(true, true, false),
+       "\x1b[44m\x1b[13;1H\x1b[M\x1b[24;1Hone more\x1b[25;1H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -351,10 +351,8 @@ TEST(DrawChanges, NoDrawingOutgrowsTheBufferAndOnlyAFewBellsSound) {
       {"more bells than the buffer holds", 80, static_cast<int>(kMaxDrawBytes) + 1, kPlain},
       {"the costliest screen and bells", kMaxScreenSide, static_cast<int>(kMaxDrawBytes) + 1,
        kPlain},
-      {"the same with erases and repeats",
-       kMaxScreenSide,
-       static_cast<int>(kMaxDrawBytes) + 1,
-       {true, true, true}},
+      {"the same with erases and repeats", kMaxScreenSide, static_cast<int>(kMaxDrawBytes) + 1,
+       Ecma48Traits(true, true, true)},
   };
   // Room beyond the buffer's size, so that a drawing too long shows as a count, not as damage.
   std::vector<uint8_t> out(2 * kMaxDrawBytes + 16);
@@ -423,9 +421,9 @@ TEST(DrawChanges, EveryCharacterSetShowsEachGlyphInItsOneCell) {
   };
   static Screen shown;
   for (const Case& c : cases) {
-    for (const TerminalTraits traits : {kPlain, TerminalTraits{true, true, true}}) {
+    for (const TerminalTraits& traits : {kPlain, Ecma48Traits(true, true, true)}) {
       SCOPED_TRACE(::testing::Message()
-                   << c.name << (traits.rep ? " with erases and repeats" : ""));
+                   << c.name << (traits.Has(kRep) ? " with erases and repeats" : ""));
       auto t = EmulatorOf(traits, 80, 25);
       t->single_byte = c.single_byte;
       ScreenInit(g_screen, 80, 25, 0x07);

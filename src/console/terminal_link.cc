@@ -18,20 +18,6 @@ namespace {
 // A terminal that took nothing is asked again after this long, not at every call.
 constexpr int64_t kRetryNanoseconds = 2000000;
 
-// Colours and character set back to the terminal's own (a drawing cut for want of room may have
-// left the line-drawing set in), and, unless the cursor already stands at the start of an empty
-// row, the cursor to the start of the row below its own, scrolling the terminal a row on its
-// bottom row: what comes next (the shell's prompt, a report) starts on a fresh line, overwrites
-// nothing the program showed and has no blank row above it.
-constexpr uint8_t kColourReset[] = "\x1b[0m\x1b(B\r\n";
-constexpr size_t kFreshLineBytes = 2;
-// The same after a signal or a give-up that may have cut a sequence short (CAN ends it) or come
-// while a scroll region or the line-drawing set was in force (reset without moving the cursor).
-constexpr uint8_t kSignalGiveBack[] =
-    "\x18\x1b"
-    "7\x1b[r\x1b"
-    "8\x1b[0m\x1b(B\r\n";
-
 // What the screen held for the next drawing is spent.
 void Drawn(Screen& s) {
   s.scroll = {};
@@ -80,7 +66,7 @@ void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int s
   link.gathering = gathering;
   link.clock = MonotonicNanoseconds;
   ShownInit(link.shown, shown_cols, shown_rows);
-  link.traits = {};
+  link.traits = Ecma48Traits(false, false, false);
   link.pace = {};
   BuildGlyphTable(GlyphMode::kUtf8, nullptr, link.glyphs);
   link.holding = false;
@@ -234,14 +220,12 @@ void LinkQueueGiveBack(TerminalLink& link, Screen& s, bool cut) {
     // What the terminal has not taken goes, so the give-back fits, and it ends the sequence the
     // drawing was cut in.
     TerminalDropUnsent(link.tty);
-    link.unsent = kSignalGiveBack;
-    link.unsent_count = sizeof(kSignalGiveBack) - 1;
+    link.unsent_count = GiveBackBytes(nullptr, link.traits, true, link.shown.rows, link.give_back);
   } else {
-    // A cursor already at the start of a line needs no line end of its own.
-    const size_t line = OnFreshLine(s) ? kFreshLineBytes : 0;
-    link.unsent = kColourReset;
-    link.unsent_count = sizeof(kColourReset) - 1 - line;
+    // A cursor already at the start of an empty line needs no line end of its own.
+    link.unsent_count = GiveBackBytes(&s, link.traits, false, link.shown.rows, link.give_back);
   }
+  link.unsent = link.give_back;
   link.unsent_is_redraw = false;
   if (!LinkSend(link, s) && link.tty >= 0) TerminalLetFlow(link.tty);
 }
@@ -257,7 +241,10 @@ void LinkGiveBackFromSignal(const TerminalLink& link) {
   // (a terminal held by Ctrl-S or whose reader is stalled takes none, and a handler must not
   // wait for it).
   TerminalDropUnsent(link.tty);
-  TerminalSendOnce(link.tty, kSignalGiveBack, sizeof(kSignalGiveBack) - 1);
+  // A sequence may have been cut short, a scroll region or the line-drawing set be in force.
+  uint8_t give_back[kMaxGiveBackBytes];
+  TerminalSendOnce(link.tty, give_back,
+                   GiveBackBytes(nullptr, link.traits, true, link.shown.rows, give_back));
   TerminalRestoreModes(link.tty);
 }
 

@@ -41,7 +41,8 @@ struct TerminalLink {
   bool gathering;     // changes of several calls are sent together, held up to the longest hold
   LinkClock clock;    // judges the hold and the stall's retry
   Shown shown;        // what the terminal shows, as far as the drawing knows it
-  TerminalTraits traits;  // what the terminal declares it does; none unless set after the start
+  TerminalTraits traits;  // what the terminal declares it does; a plain ECMA-48 terminal's (no
+                          // bce, ech or rep) unless set after the start
   LinePace pace;          // how fast the line carries what the terminal takes (real time)
   GlyphTable glyphs;      // each glyph's bytes in its character set; UTF-8 unless set after it
   bool holding;           // the screen has changes the terminal has not been sent
@@ -63,8 +64,9 @@ struct TerminalLink {
   // after the late-resize wait that runs from late_from (the first resize the end waits for).
   bool ending;
   bool resize_held;
-  int64_t late_from;               // monotonic; 0: no resize to wait for
-  uint8_t drawing[kMaxDrawBytes];  // the last drawing
+  int64_t late_from;                     // monotonic; 0: no resize to wait for
+  uint8_t drawing[kMaxDrawBytes];        // the last drawing
+  uint8_t give_back[kMaxGiveBackBytes];  // the bytes of the give-back, once queued
 };
 
 // A link to tty (-1: none) and sink, gathering or not, to a terminal of shown_cols x shown_rows

@@ -95,4 +95,10 @@ void TerminalRestoreModes(int fd) {
   if (g_modes_saved) tcsetattr(fd, TCSANOW, &g_saved_modes);
 }
 
+void TerminalLetGo(int fd) {
+  TerminalRestoreModes(fd);
+  g_modes_saved = false;
+  close(fd);
+}
+
 }  // namespace kvr

@@ -10,9 +10,9 @@ namespace kvr {
 // when the environment names none.
 const char* TerminalType();
 
-// What the terminal database's entry for type declares. No traits for a null or empty type, a type
-// without an entry, or no database at all. Writes nothing to any terminal and allocates nothing
-// that outlives the call.
+// What the terminal database's entry for type declares. No traits (no screen) for a null or empty
+// type, a type without an entry, or no database at all. Writes nothing to any terminal and
+// allocates nothing that outlives the call.
 TerminalTraits ReadTerminalTraits(const char* type);
 
 }  // namespace kvr

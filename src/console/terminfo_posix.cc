@@ -41,7 +41,10 @@ TerminalTraits ReadTerminalTraits(const char* type) {
     char* const value = tigetstr(name);
     return value == nullptr || value == reinterpret_cast<char*>(-1) ? nullptr : value;
   };
-  const TerminalTraits traits = TraitsOfEntry(bce, text("ech"), text("rep"));
+  const char* strings[kCapabilityCount];
+  for (int c = 0; c < kCapabilityCount; ++c)
+    strings[c] = text(kCapabilityNames[c]);
+  const TerminalTraits traits = TraitsOfEntry(bce, strings, text("acsc"));
   del_curterm(entry);
   return traits;
 #endif
