@@ -1,11 +1,8 @@
 # Which of the host's own calls the host files may use, as compile definitions of kvr_host_features;
 # where one is missing they take their fallback. KVR_PORTABLE_FALLBACKS=ON takes every fallback
 # on any host, so that the ways FreeBSD and macOS go are built and tested on Linux too.
-#   KVR_HAVE_O_PATH            open(O_PATH) pins a file without opening it (Linux; FreeBSD 14)
-#   KVR_HAVE_PROC_SELF_FD      /proc/self/fd/N reopens a pinned file (Linux)
 #   KVR_HAVE_MEMRCHR           memrchr (glibc, musl, FreeBSD; not macOS)
 #   KVR_HAVE_POLL_ON_TERMINAL  poll works on a terminal (not macOS, whose poll answers POLLNVAL)
-include(CheckCXXSymbolExists)
 include(CheckCXXSourceCompiles)
 option(KVR_PORTABLE_FALLBACKS "Take every host fallback, as a system without Linux's calls would"
        OFF)
@@ -16,21 +13,14 @@ if(KVR_PORTABLE_FALLBACKS)
   return()
 endif()
 
-check_cxx_symbol_exists(O_PATH fcntl.h KVR_HAVE_O_PATH)
 # A call, not the symbol's address: in C++ glibc declares memrchr twice (const and not).
 check_cxx_source_compiles("#include <string.h>
 int main() { static const char s[] = \"a\"; return memrchr(s, 'a', 1) == s ? 0 : 1; }"
                           KVR_HAVE_MEMRCHR)
 set(kvr_features "")
-foreach(feature IN ITEMS KVR_HAVE_O_PATH KVR_HAVE_MEMRCHR)
-  if(${feature})
-    target_compile_definitions(kvr_host_features INTERFACE ${feature})
-    list(APPEND kvr_features ${feature})
-  endif()
-endforeach()
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  target_compile_definitions(kvr_host_features INTERFACE KVR_HAVE_PROC_SELF_FD)
-  list(APPEND kvr_features KVR_HAVE_PROC_SELF_FD)
+if(KVR_HAVE_MEMRCHR)
+  target_compile_definitions(kvr_host_features INTERFACE KVR_HAVE_MEMRCHR)
+  list(APPEND kvr_features KVR_HAVE_MEMRCHR)
 endif()
 if(NOT APPLE)
   target_compile_definitions(kvr_host_features INTERFACE KVR_HAVE_POLL_ON_TERMINAL)

@@ -36,7 +36,7 @@ size_t PutConferenceNo(char* out, size_t at, int32_t read) {
 size_t FormatUnknownCommand(std::string_view command, char* out) {
   size_t n = Put(out, 0, "kvr_dmp: unknown command ");
   // The dispatch reads one byte; people typed a character, and see it whole.
-  const std::string_view first = command.substr(0, FirstCharacterLength(command));
+  const std::string_view first(command.data(), FirstCharacterLength(command));
   char quoted[QuotedNameRoom(4)];
   const std::string_view shown(quoted, QuoteName(first, quoted));
   // A character the shell reads as itself is put in quotes all the same, to stand out.

@@ -1,8 +1,10 @@
-// The write loops, the program's one poll and the texts of host errors, on POSIX.
+// The write loops, the program's one poll (select where poll cannot wait on a terminal) and the
+// texts of host errors, on POSIX.
 #include <errno.h>
 #include <limits.h>
 #include <poll.h>
 #include <string.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,10 +69,35 @@ int HostWriteNow(int fd, const uint8_t* bytes, size_t count, WritePieces pieces,
 }
 
 int HostWaitWritable(int fd, int also_fd, int milliseconds) {
+#ifdef KVR_HAVE_POLL_ON_TERMINAL
   // A negative descriptor is left out by poll itself: with both so it is a pause.
   struct pollfd p[2] = {{fd, POLLOUT, 0}, {also_fd, POLLOUT, 0}};
   if (poll(p, 2, milliseconds) <= 0) return 0;
   return (p[0].revents != 0 ? kFirstWritable : 0) | (p[1].revents != 0 ? kSecondWritable : 0);
+#else
+  // macOS's poll answers POLLNVAL for a terminal; select waits on any descriptor. One it cannot
+  // hold (FD_SETSIZE or above) is left out as a negative one is, so the wait is a pause for it.
+  const auto held = [](int d) { return d >= 0 && d < FD_SETSIZE; };
+  fd_set writable;
+  FD_ZERO(&writable);
+  int highest = -1;
+  const auto add = [&](int d) {
+    if (!held(d)) return;
+    FD_SET(d, &writable);
+    if (d > highest) highest = d;
+  };
+  add(fd);
+  add(also_fd);
+  struct timeval limit = {milliseconds / 1000, (milliseconds % 1000) * 1000};
+  const int ready =
+      select(highest + 1, nullptr, &writable, nullptr, milliseconds < 0 ? nullptr : &limit);
+  // A descriptor that is no longer open is told as poll tells it: its next write says why.
+  if (ready < 0 && errno == EBADF)
+    return (held(fd) ? kFirstWritable : 0) | (held(also_fd) ? kSecondWritable : 0);
+  if (ready <= 0) return 0;
+  const auto set = [&](int d) { return held(d) && FD_ISSET(d, &writable); };
+  return (set(fd) ? kFirstWritable : 0) | (set(also_fd) ? kSecondWritable : 0);
+#endif
 }
 
 const char* HostErrorText(int host_error) {

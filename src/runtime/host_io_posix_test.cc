@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -164,6 +165,42 @@ void Fill(int fd) {
 TEST(HostWaitWritableDeathTest, EndsWhenTheOtherDescriptorTakesBytesOrASignalComes) {
   EXPECT_EXIT(WaitBeside(true, false), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(WaitBeside(false, true), ::testing::ExitedWithCode(0), "");
+}
+
+// What the wait tells of a terminal, a pipe whose reader is gone and a descriptor that is no
+// longer open: each would take a write (whose result then says why), and the wait ends at once.
+TEST(HostWaitWritable, TellsATerminalAFailedPipeAndAClosedDescriptorWritable) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[0]);
+  int closed_fds[2];
+  ASSERT_EQ(pipe(closed_fds), 0);
+  close(closed_fds[0]);
+  close(closed_fds[1]);
+  struct Case {
+    const char* what;
+    int fd, also_fd, found;
+  } const cases[] = {
+      {"a terminal", terminal, -1, kFirstWritable},
+      {"a terminal beside", -1, terminal, kSecondWritable},
+      {"a pipe whose reader is gone", pipe_fds[1], -1, kFirstWritable},
+      {"a closed descriptor", closed_fds[1], -1, kFirstWritable},
+      {"a terminal and a pipe", terminal, pipe_fds[1], kFirstWritable | kSecondWritable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(HostWaitWritable(c.fd, c.also_fd, 10000), c.found);
+  }
+  EXPECT_EQ(HostWaitWritable(-1, -1, 1), 0) << "nothing to wait on is a pause";
+  close(pipe_fds[1]);
+  close(terminal);
+  close(master);
 }
 
 TEST(HostErrorText, NamesTheHostLayersOwnNumbersAndTheHostsErrnoValues) {
