@@ -39,10 +39,12 @@ struct TerminalRun {
   double exit_seconds = 0;       // from the start to the program's exit
   double taken_seconds = 0;      // from the start to the reader having read the last byte
   std::vector<TimedRead> reads;  // every read, in order
+  std::string out;               // a program's standard output (a function's: none)
 };
 
 // Runs argv (the program's path first) in a session of its own with the terminal as controlling
-// terminal and standard input, standard output and error to /dev/null.
+// terminal, standard input from /dev/null and standard output and error to files (the output read
+// back into the run's out).
 TerminalRun RunOnSlowTerminal(const std::vector<std::string>& argv, const SlowTerminal& terminal);
 
 // The same for a function run in a forked child, which ends with _exit(fn()).

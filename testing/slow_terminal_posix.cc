@@ -82,6 +82,7 @@ struct ProgramOnTerminal {
     const BinaryRun ended = program.Finish();
     run.exit_status = ended.exit_status;
     run.signal = ended.signal;
+    run.out = ended.out;
   }
   StartedProgram program;
 };

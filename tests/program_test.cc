@@ -17,6 +17,7 @@
 #include "testing/pane_run.h"
 #include "testing/program_run.h"
 #include "testing/signal_process.h"
+#include "testing/slow_terminal.h"
 #include "testing/temp_dir.h"
 
 namespace kvr {
@@ -173,6 +174,19 @@ TEST_F(Headless, FileSizeLimitIsAFullDiskNotADeath) {
     EXPECT_EQ(run.out, std::string("Runtime error 101 at 004") + (command[0] == 'A' ? "1" : "2") +
                            ":0030.\r\n");
     EXPECT_EQ(run.err, "kvr_dmp: " + out_ + ": File too large\n");
+  }
+}
+
+// --help and --version answer on standard output and leave the terminal alone: no screen, no
+// colours given back, no fresh line.
+TEST(InfoRequestOnATerminal, SendsTheTerminalNothing) {
+  for (const char* request : {"--help", "--version"}) {
+    SCOPED_TRACE(request);
+    const testing::TerminalRun run = testing::RunOnSlowTerminal({KVR_BINARY, request}, {});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.bytes, "");
+    EXPECT_EQ(run.out.rfind(request[2] == 'h' ? "Usage: kvr_dmp" : "kvr_dmp " KVR_VERSION, 0), 0u)
+        << run.out;
   }
 }
 
