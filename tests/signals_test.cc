@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/text_file.h"
@@ -397,6 +399,58 @@ class SignalsOnTerminal : public ::testing::Test {
 
   TempDir dir_;
 };
+
+// The number of the last dump line in text (a screen's or a file's), 0 when none.
+long LastDumpLine(const std::string& text) {
+  const size_t last = text.rfind(" text");
+  if (last == std::string::npos) return 0;
+  const size_t start = text.rfind("CONF", last);
+  return start == std::string::npos ? 0 : std::stol(text.substr(start + 4, last - start - 4));
+}
+
+// A live reader a little slower than the run (4 KiB every 5 ms) is still reading when an ending
+// signal or a break ends the run: the file gets every line the terminal was sent (a break may cut
+// the one line it was noticed after), however busy the machine.
+TEST_F(SignalsOnTerminal, ALiveSlowReaderGetsEveryLineTheScreenWasSent) {
+  testing::WriteLongSet(dir_.path);
+  struct Case {
+    const char* name;
+    bool ctrl_c;
+  } const cases[] = {{"SIGTERM", false}, {"Ctrl-C", true}, {"SIGTERM again", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FifoReader fifo(dir_.Path(std::string("out-") + (c.ctrl_c ? "c" : "t")));
+    auto pane = Start({".", "32767", "0", "D", fifo.path});
+    std::atomic<size_t> taken{0};
+    std::thread reader([&] {
+      for (size_t n; (n = fifo.Take(4096)) > 0; usleep(5000))
+        taken += n;
+    });
+    // The moment is the run's own: so many bytes taken, well before its end.
+    while (taken < 200000 && !pane->Ended())
+      usleep(1000);
+    if (c.ctrl_c) {
+      pane->Keys("C-c");
+    } else {
+      SignalProcess(pane->ProgramPid(), SIGTERM);
+    }
+    const bool ended = pane->WaitForEnd();
+    reader.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(pane->ExitStatus(), c.ctrl_c ? 255 : 128 + SIGTERM);
+    const long lines = WholeLinePrefix(fifo.taken);
+    ASSERT_GT(lines, 0) << "a line cut short";
+    EXPECT_LT(lines, kLong) << "the run was not ended early";
+    const long shown = LastDumpLine(pane->Text());
+    EXPECT_EQ(LastDumpLine(fifo.taken), lines);
+    if (c.ctrl_c) {
+      EXPECT_GE(lines, shown - 1) << pane->Text();
+      EXPECT_LE(lines, shown);
+    } else {
+      EXPECT_EQ(lines, shown) << pane->Text();
+    }
+  }
+}
 
 TEST_F(SignalsOnTerminal, EndingSignalsAtRandomMomentsOfALongDumpKeepEveryLineShown) {
   testing::WriteLongSet(dir_.path);

@@ -34,8 +34,10 @@ RunResult CreateOutputFile(const char* name, CodeLocation where) {
 
 RunResult WriteOutputLine(std::string_view text, CodeLocation where) {
   IoStatus status = UntilDone([text] { return TextWrite(OutputFile, text); }, &OutputFile.fd);
-  if (status == IoStatus::kDone)
-    status = UntilDone([] { return TextWriteLineEnd(OutputFile); }, &OutputFile.fd);
+  const bool text_taken = status == IoStatus::kDone;
+  if (text_taken) status = UntilDone([] { return TextWriteLineEnd(OutputFile); }, &OutputFile.fd);
+  // The screen shows the line already: the end writes it out with the lines before it.
+  if (status == IoStatus::kInterrupted) TextKeepLine(OutputFile, text, text_taken);
   return IoTest(status, OutputFile, where);
 }
 

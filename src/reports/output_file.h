@@ -32,8 +32,9 @@ extern TextFile OutputFile;
 // comes.
 RunResult CreateOutputFile(const char* name, CodeLocation where);
 
-// Adds text and CR LF to OutputFile, waiting (the terminal fed) while the file takes nothing;
-// then the I/O test at where.
+// Adds text and CR LF to OutputFile, waiting (the terminal fed) while the file takes nothing; a
+// break or an ending signal that ends that wait leaves the line held for the end's write-out (the
+// screen shows it). Then the I/O test at where.
 RunResult WriteOutputLine(std::string_view text, CodeLocation where);
 
 // Closes OutputFile, writing out what it holds, waiting as WriteOutputLine does; then the I/O

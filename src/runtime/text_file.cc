@@ -83,6 +83,21 @@ IoStatus TextWriteLineEnd(TextFile& file) {
   return status;
 }
 
+bool TextKeepLine(TextFile& file, std::string_view text, bool text_taken) {
+  // Built by hand, not substr, whose range check would bring in the C++ run-time library.
+  const size_t taken = text_taken ? text.size() : std::min(file.partial, text.size());
+  const std::string_view rest(text.data() + taken, text.size() - taken);
+  const size_t end_taken = text_taken ? std::min<size_t>(file.partial, 2) : 0;
+  const std::string_view end("\r\n" + end_taken, 2 - end_taken);
+  if (file.failed || file.used + rest.size() + end.size() > sizeof file.buffer) return false;
+  std::memcpy(file.buffer + file.used, rest.data(), rest.size());
+  std::memcpy(file.buffer + file.used + rest.size(), end.data(), end.size());
+  file.used += rest.size() + end.size();
+  file.whole = file.used;
+  file.partial = 0;
+  return true;
+}
+
 IoStatus TextClose(TextFile& file) {
   if (file.fd < 0) return file.failed ? IoStatus::kFailed : IoStatus::kDone;
   if (!file.failed) {

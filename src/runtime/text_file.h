@@ -16,6 +16,10 @@ namespace kvr {
 // take.
 inline constexpr size_t kTextBufferSize = 65536;
 
+// Room beyond the buffer for the one line a cut write was given (TextKeepLine): more than any
+// report's line.
+inline constexpr size_t kTextKeepRoom = 256;
+
 // One output text file.
 struct TextFile {
   int fd = -1;
@@ -26,7 +30,7 @@ struct TextFile {
   size_t used = 0;             // bytes held in buffer
   size_t whole = 0;            // of those, the bytes up to the end of the last whole line
   size_t partial = 0;          // of a text whose write came to kWouldWait, the bytes taken
-  uint8_t buffer[kTextBufferSize];
+  uint8_t buffer[kTextBufferSize + kTextKeepRoom];
 };
 
 // Creates or truncates the file name (used whole, NUL-terminated, must outlive the run) unless
@@ -44,6 +48,13 @@ IoStatus TextWrite(TextFile& file, std::string_view text);
 
 // Appends CR LF, as TextWrite, and ends a whole line.
 IoStatus TextWriteLineEnd(TextFile& file);
+
+// After a write of one line was cut short (its caller's wait ended by a break or an ending
+// signal, the line already on the screen): keeps what that write had not taken of text (all of it
+// when text_taken, the line end only cut), and CR LF, beyond what is held, in the room kept for
+// it, without writing, so the end writes it out with the whole lines before it. False (nothing
+// kept) for a file that failed or a line that does not fit.
+bool TextKeepLine(TextFile& file, std::string_view text, bool text_taken);
 
 // Writes out what is held and closes the file, as TextWrite writes (kWouldWait: the file open
 // with what it still holds, to close again); the first failure of either gives kFailed.

@@ -239,6 +239,54 @@ TEST_F(TextFileTest, AWriteOrCloseThatWouldWaitSaysSoAndLosesNothing) {
   EXPECT_TRUE(got == expected) << got.size() << " bytes of " << expected.size();
 }
 
+// A reader that never reads: a line whose write would wait is kept whole, with what it took and
+// its line end, beyond the full buffer; the end then writes it out after the lines before it.
+TEST_F(TextFileTest, ALineWhoseWriteWasCutIsKeptWholeForTheEnd) {
+  const std::string fifo = dir_.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  for (bool text_taken : {false, true}) {
+    SCOPED_TRACE(text_taken ? "at the line end" : "in the text");
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+    ASSERT_EQ(TextRewrite(g_file, fifo.c_str(), {}), IoStatus::kDone);
+    std::string expected;
+    IoStatus status = IoStatus::kDone;
+    std::string line;
+    for (int i = 0; status == IoStatus::kDone; ++i) {
+      // With the line end cut, the text is one that just fills the buffer.
+      line = "line " + std::to_string(i);
+      if (text_taken && g_file.used + line.size() > kTextBufferSize - 40)
+        line = std::string(kTextBufferSize - g_file.used, 'x');
+      status = TextWrite(g_file, line);
+      if (status == IoStatus::kDone) {
+        status = TextWriteLineEnd(g_file);
+        if (status != IoStatus::kDone) break;
+        expected += line + "\r\n";
+      } else if (text_taken) {
+        FAIL() << "the text did not fit";
+      }
+    }
+    EXPECT_EQ(status, IoStatus::kWouldWait);
+    EXPECT_TRUE(TextKeepLine(g_file, line, text_taken));
+    expected += line + "\r\n";
+    std::string got;
+    char chunk[65536];
+    for (size_t taken = 0; TextFlushWholeLines(g_file, &taken) == IoStatus::kWouldWait;) {
+      ssize_t n;
+      while ((n = read(reader, chunk, sizeof chunk)) > 0)
+        got.append(chunk, static_cast<size_t>(n));
+    }
+    ssize_t n;
+    while ((n = read(reader, chunk, sizeof chunk)) > 0)
+      got.append(chunk, static_cast<size_t>(n));
+    HostClose(g_file.fd);
+    g_file.fd = -1;
+    close(reader);
+    EXPECT_TRUE(got == expected) << got.size() << " bytes of " << expected.size();
+  }
+}
+
 // A FIFO with no reader yet: the creation would wait, nothing is opened; once a reader comes it
 // opens.
 TEST_F(TextFileTest, ACreationOnAFifoWithNoReaderYetWouldWait) {
