@@ -3,6 +3,7 @@
 // And in tmux, shrunk and grown back during a run: the final screen is the undisturbed one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "console/banner.h"
+#include "console/console.h"
+#include "console/terminal_link.h"
+#include "driver/run_end.h"
+#include "runtime/end_wait.h"
+#include "runtime/signals.h"
 #include "testing/cnames_fixture.h"
 #include "testing/pane_run.h"
 #include "testing/slow_terminal.h"
@@ -132,6 +139,68 @@ TEST_F(TerminalGivenBack, ACtrlZAndFgWhileTheEndWaitsAreFollowedByTheWholeScreen
   EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
   EXPECT_NE(run.bytes.find("Stopped"), std::string::npos) << "the run was not stopped";
   ExpectTheStopFollowedByTheWholeScreen(run, undisturbed);
+}
+
+// Ctrl-Z while the end waits for a stalled terminal, at a moment that differs from round to round,
+// so some rounds stop the run in the give-back's own wait; fg at once. Each round ends with the
+// stop's give-back followed by the whole screen.
+TEST_F(TerminalGivenBack, ACtrlZAndFgAnywhereInTheEndsWaitsAreFollowedByTheWholeScreen) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash is not installed";
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const std::string count = std::to_string(32767 - 97 * round);
+    SlowTerminal fast;
+    fast.cwd = dir_.path;
+    fast.rows = 200;
+    const TerminalRun undisturbed =
+        RunOnSlowTerminal({KVR_BINARY, ".", count, "0", "D", "out.txt"}, fast);
+    SlowTerminal stalled = fast;
+    stalled.stall_seconds = 2.5 + 0.1 * round;
+    stalled.typed = {{stalled.stall_seconds - 0.05 * round, "\x1a"}};
+    const TerminalRun run =
+        RunOnSlowTerminal({"/bin/bash", "--norc", "-i", "-c",
+                           "exec >/dev/tty 2>&1; '" KVR_BINARY "' . " + count + " 0 D out.txt; fg"},
+                          stalled);
+    EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
+    if (run.bytes.find("Stopped") == std::string::npos) continue;  // the end was over first
+    ExpectTheStopFollowedByTheWholeScreen(run, undisturbed);
+  }
+}
+
+// In the child: a short run on a slow terminal that another process of its session resizes every
+// 0.3 s for 20 s. The run's work ends at once; its end must not be held by the storm.
+int EndInAResizeStorm() {
+  const pid_t run = getpid();
+  if (fork() == 0) {
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+    for (int i = 0; i < 66 && getppid() == run; ++i) {
+      usleep(300000);
+      struct winsize size = {};
+      size.ws_col = i % 2 == 0 ? 70 : 80;
+      size.ws_row = i % 2 == 0 ? 180 : 200;
+      ioctl(tty, TIOCSWINSZ, &size);
+    }
+    _exit(0);
+  }
+  InstallSignalHandling();
+  ConsoleStart();
+  ShowBanner();
+  for (int i = 0; i < 20; ++i)
+    ConsoleWriteLine("line " + std::to_string(i));
+  EndRun({RunEnd::kDone});
+}
+
+TEST_F(TerminalGivenBack, AStormOfResizesHoldsTheEndNoLongerThanTheGiveUpAndTheLateResize) {
+  SlowTerminal slow;
+  slow.bytes_per_second = 3000;
+  slow.rows = 200;  // a whole redraw is more than the terminal holds: seconds to take
+  slow.give_up_seconds = 60;
+  const TerminalRun run = RunFunctionOnSlowTerminal(EndInAResizeStorm, slow);
+  EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
+  // A bound that tells a storm held off from one that holds the end (past the storm's 20 s):
+  // the give-up, the late-resize wait, and a margin for a busy machine.
+  const double bound = (kEndGiveUpNanoseconds + kLateResizeNanoseconds) / 1e9 + 2.5;
+  EXPECT_LT(run.exit_seconds, bound);
 }
 
 // The size of the file at path, -1 while there is none.
