@@ -1,6 +1,6 @@
 # Cross build for s390x (big-endian) with Debian's cross compiler (g++-s390x-linux-gnu); the
 # program runs under qemu-user (qemu-s390x -L /usr/s390x-linux-gnu). The target's libtinfo is
-# not installed with the cross compiler: configure with -DKVR_TERMINAL_DATABASE=OFF.
+# not installed with the cross compiler: configure with -DKVR_TERMINAL_DATABASE=OFF (no screen).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)

@@ -7,7 +7,7 @@
 #
 # KVR_TINFO_LOOKUP=OFF skips libtinfo, as on a platform without it. KVR_TERMINAL_DATABASE=OFF
 # builds without any (a cross build whose target lacks the library): every terminal type then
-# has no entry, and is drawn with what every terminal has.
+# has no entry, so no screen is drawn, as with TERM=dumb.
 option(KVR_TINFO_LOOKUP "Look for ncurses' libtinfo before the whole ncurses" ON)
 option(KVR_TERMINAL_DATABASE "Read the terminal database (ncurses); OFF only for a target without it"
        ON)
@@ -15,7 +15,7 @@ option(KVR_TERMINAL_DATABASE "Read the terminal database (ncurses); OFF only for
 add_library(kvr_terminal_database INTERFACE)
 if(NOT KVR_TERMINAL_DATABASE)
   target_compile_definitions(kvr_terminal_database INTERFACE KVR_NO_TERMINAL_DATABASE)
-  message(STATUS "Terminal database: none (KVR_TERMINAL_DATABASE=OFF): no type has an entry")
+  message(STATUS "Terminal database: none (KVR_TERMINAL_DATABASE=OFF): no screen is drawn")
   return()
 endif()
 
