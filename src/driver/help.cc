@@ -46,6 +46,8 @@ constexpr char kHelp[] =
     "       a run-time error with the output file: \"Runtime error NNN at SSSS:OOOO.\"\n"
     "       on standard output, the file and the reason on standard error\n"
     "Ended by SIGTERM, SIGHUP or SIGQUIT, the run dies by that same signal.\n"
+    "After Ctrl-C or such a signal the output file still gets every whole line\n"
+    "while its reader keeps taking them (for up to 3 seconds of nothing taken).\n"
     "\n"
     "Screen: the controlling terminal, if there is one and TERM is set, not empty\n"
     "and not dumb; otherwise nothing is drawn and the run is the same. Glyphs\n"
