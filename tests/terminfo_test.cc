@@ -1,12 +1,16 @@
 // The drawing on each terminal type it was tried on, judged by a terminal that knows only what the
 // type's entry declares (and the base set): random screens and scrolls drawn without a terminal,
-// and the real program's runs on a pseudo-terminal. Every final screen exact, nothing rejected.
+// and the real program's runs on a pseudo-terminal, every final screen exact and nothing
+// rejected; and by an independent emulator (pyte), whose final screen of a run's bytes is tmux's.
 #include "console/terminfo.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,10 +18,12 @@
 #include "console/glyph_encoding.h"
 #include "console/terminal_draw.h"
 #include "testing/cnames_fixture.h"
+#include "testing/pane_run.h"
 #include "testing/reference_screen.h"
 #include "testing/slow_terminal.h"
 #include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
+#include "testing/tmux_pane.h"
 
 namespace kvr {
 namespace {
@@ -238,6 +244,65 @@ TEST_P(OnATriedEntry, TheProgramSendsOnlyWhatTheEntryDeclaresAndEndsOnItsScreen)
         EXPECT_EQ(testing::CompareEmulators(*t, testing::ShownAfterGiveBack(shown_as, 80, 25)), "");
       }
     }
+  }
+}
+
+// The rows of a screen's text, one line each, without trailing blanks, rows rows.
+std::vector<std::string> Rows(const std::string& text, int rows) {
+  std::vector<std::string> out;
+  std::istringstream lines(text);
+  std::string line;
+  while (static_cast<int>(out.size()) < rows && std::getline(lines, line)) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    out.push_back(line);
+  }
+  out.resize(static_cast<size_t>(rows));
+  return out;
+}
+
+// The first row where two screens' texts differ, both ways; empty when none does.
+std::string FirstDifference(const std::string& a, const std::string& b, int rows) {
+  const std::vector<std::string> x = Rows(a, rows), y = Rows(b, rows);
+  for (int row = 0; row < rows; ++row) {
+    if (x[row] != y[row]) {
+      return "row " + std::to_string(row + 1) + ": '" + x[row] + "' against '" + y[row] + "'";
+    }
+  }
+  return "";
+}
+
+// The distribution's own python3, where pyte is installed as a package of the system.
+constexpr char kPython[] = "/usr/bin/python3";
+
+bool PyteAvailable() {
+  const std::string command = std::string(kPython) + " -c 'import pyte' >/dev/null 2>&1";
+  return system(command.c_str()) == 0;
+}
+
+// The same runs' bytes played into pyte (tests/pyte_screen.py, taught only SU and REP, and those
+// only where the entry declares them) end on the screen text the same runs end on in tmux.
+TEST_P(OnATriedEntry, AnIndependentEmulatorEndsOnTheTextTmuxShows) {
+  if (!PyteAvailable()) GTEST_SKIP() << "pyte is not installed for " << kPython;
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  const char* type = GetParam();
+  for (const ProgramRun& run : Runs()) {
+    SCOPED_TRACE(::testing::Message() << type << ": " << run.what);
+    testing::SlowTerminal terminal;
+    terminal.term = type;
+    std::vector<std::string> argv = {"/usr/bin/env", "LC_ALL=C.UTF-8", KVR_BINARY};
+    argv.insert(argv.end(), run.args.begin(), run.args.end());
+    const testing::TerminalRun ran = RunOnSlowTerminal(argv, terminal);
+    ASSERT_EQ(ran.exit_status, 0);
+    std::ofstream(dir_.Path("bytes")) << ran.bytes;
+    const std::string command = std::string(kPython) + " " KVR_SOURCE_DIR "/tests/pyte_screen.py " +
+                                type + " 80 25 " + dir_.Path("bytes") + " >" + dir_.Path("pyte");
+    ASSERT_EQ(system(command.c_str()), 0);
+    testing::PaneStart start{run.args, dir_.path, 80, 25, ">stdout 2>stderr"};
+    start.before = std::string("export TERM=") + type + " LC_ALL=C.UTF-8";
+    testing::PaneRun pane(start);
+    ASSERT_TRUE(pane.WaitForEnd());
+    EXPECT_EQ(pane.ExitStatus(), 0);
+    EXPECT_EQ(FirstDifference(testing::ReadFile(dir_.Path("pyte")), pane.Text(), 25), "");
   }
 }
 

@@ -11,8 +11,8 @@ namespace kvr {
 const char* TerminalType();
 
 // What the terminal database's entry for type declares. No traits (no screen) for a null or empty
-// type, a type without an entry, or no database at all. Writes nothing to any terminal and
-// allocates nothing that outlives the call.
+// type, a type without an entry, or no database at all (also a build without one). Writes nothing
+// to any terminal and allocates nothing that outlives the call.
 TerminalTraits ReadTerminalTraits(const char* type);
 
 }  // namespace kvr
