@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include "console/terminal.h"
 #include "runtime/host_io.h"
+#include "testing/signal_process.h"
 
 namespace kvr {
 namespace {
@@ -103,6 +105,51 @@ TEST(TerminalOpen, TakesTheSizeAndTheTakeTurnsEchoOffAndGivesItBack) {
   fcntl(master, F_SETFL, O_NONBLOCK);
   const ssize_t n = read(master, got, sizeof got - 1);
   EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "drawn");
+  close(master);
+}
+
+// In a session of its own on the pseudo-terminal slave: a process group of the session that is
+// not the foreground one opens the terminal and cannot take it; the modes stay as they were, and
+// it is not stopped (SIGTTOU) for trying. Ends with a code telling what failed.
+[[noreturn]] void TakeFromTheBackground(const char* slave_name) {
+  setsid();
+  const int slave = open(slave_name, O_RDWR);  // becomes the controlling terminal
+  if (slave < 0) _exit(10);
+  const pid_t background = fork();
+  if (background == 0) {
+    setpgid(0, 0);  // a group of its own: not the terminal's foreground group
+    signal(SIGTTOU, SIG_DFL);
+    int cols = 0, rows = 0;
+    const int fd = TerminalOpen(&cols, &rows);
+    if (fd < 0) _exit(11);
+    if (TerminalInForeground(fd)) _exit(12);
+    if (TerminalTake(fd)) _exit(13);
+    struct termios modes;
+    tcgetattr(fd, &modes);
+    _exit((modes.c_lflag & ECHO) != 0 ? 0 : 14);
+  }
+  int status = 0;
+  waitpid(background, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kvr::testing::SignalProcess(background, SIGKILL);
+    waitpid(background, &status, 0);
+    _exit(15);
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 16);
+}
+
+TEST(TerminalTake, FromABackgroundProcessGroupTouchesNothingAndIsNotStopped) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave_name = ptsname(master);
+  const pid_t pid = fork();
+  if (pid == 0) TakeFromTheBackground(slave_name.c_str());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   close(master);
 }
 
