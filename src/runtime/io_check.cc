@@ -19,11 +19,8 @@ RunResult IoTest(IoStatus status, const TextFile& file, CodeLocation where) {
     case IoStatus::kDone:
       return {};
     case IoStatus::kWouldWait:  // only after its wait was cut short
-    case IoStatus::kInterrupted: {
-      RunResult cut = PendingSignalResult();
-      cut.file_wait_cut = true;
-      return cut;
-    }
+    case IoStatus::kInterrupted:
+      return PendingSignalResult();
     case IoStatus::kFailed:
       break;
   }

@@ -11,7 +11,7 @@ namespace kvr {
 
 // The I/O test after an operation on file that came to status, standing at where: kGoOn when it
 // was done; kIoError with the file's error, where and its name when it failed; the pending signal
-// (PendingSignalResult) when a signal ended its wait, marked file_wait_cut.
+// (PendingSignalResult) when a signal ended its wait.
 RunResult IoTest(IoStatus status, const TextFile& file, CodeLocation where);
 
 // Writes "Runtime error NNN at SSSS:OOOO." and CR LF into out (room for kRuntimeErrorSize bytes);

@@ -31,7 +31,6 @@ TEST(IoTest, ADoneOperationGoesOnAndAFailedOneIsTheFilesError) {
   file->dos_error = 150;
   file->host_error = EROFS;
   EXPECT_TRUE(IoTest(IoStatus::kDone, *file, {0x0041, 0x0020}).GoesOn());
-  EXPECT_FALSE(IoTest(IoStatus::kFailed, *file, {0x0041, 0x0020}).file_wait_cut);
   const RunResult failed = IoTest(IoStatus::kFailed, *file, {0x0041, 0x0020});
   EXPECT_EQ(failed.end, RunEnd::kIoError);
   EXPECT_EQ(failed.dos_error, 150);
@@ -47,7 +46,7 @@ int InterruptedBy(int sig, RunEnd expected) {
   raise(sig);
   static TextFile file;
   const RunResult cut = IoTest(IoStatus::kInterrupted, file, {1, 2});
-  return cut.end == expected && cut.file_wait_cut ? 7 : 3;
+  return cut.end == expected ? 7 : 3;
 }
 
 TEST(IoTestDeathTest, AnInterruptedOperationIsThePendingSignal) {

@@ -41,9 +41,6 @@ struct RunResult {
   int dos_error = 0;
   int host_error = 0;
   const char* file_name = nullptr;
-  // A break or an ending signal ended a wait on the output file: the end does not wait for that
-  // file again.
-  bool file_wait_cut = false;
 
   bool GoesOn() const { return end == RunEnd::kGoOn; }
 };
