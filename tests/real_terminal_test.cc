@@ -278,6 +278,8 @@ TEST_F(RealTerminal, BroughtForwardWhileItRunsItTakesTheTerminalAndDrawsTheWhole
   EXPECT_NE(CompareBanner(pane.Capture()), "") << "drawn from the background";
   pane.ResumeInForeground("");
   fifo.Take(200000);
+  // The run looks for the foreground now and then, also while the FIFO holds it.
+  ASSERT_TRUE(pane.WaitForText("KVR Online Services")) << pane.Text();
   ASSERT_TRUE(WaitUntilHeld(fifo, pane)) << "the run must still be going";
   EXPECT_EQ(CompareBanner(pane.Capture()), "") << pane.Text();
   pane.Pane().Tmux("send-keys -t t -l SECRET");
