@@ -78,6 +78,45 @@ TEST(ReadTerminalTraits, ExpandsEveryStringAsTheTerminalLibraryDoes) {
   }
 }
 
+// The base set (README) against every tried entry: where an entry has its own strings for the
+// eight colours and for attributes off, they are the base set's SGR, or name the same colours.
+TEST(ReadTerminalTraits, EveryTriedEntryTakesTheBaseSet) {
+  auto expand = [](const char* name, int p1) -> std::string {
+    char* const text = tigetstr(name);
+    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return "";
+    char out[kMaxExpandedBytes];
+    char bare[kMaxCapabilityBytes * 4];
+    if (!WithoutPadding(text, bare, sizeof bare)) return "too long";
+    return std::string(out, ExpandCapability(bare, p1, 0, out));
+  };
+  for (const char* type : kTriedTypes) {
+    SCOPED_TRACE(type);
+    int error = 0;
+    ASSERT_EQ(setupterm(type, -1, &error), 0);
+    const std::string reset = expand("sgr0", 0);
+    // Attributes off, maybe with the character set reset beside it.
+    EXPECT_TRUE(reset.find("\x1b[m") != std::string::npos ||
+                reset.find("\x1b[0m") != std::string::npos ||
+                reset.find("\x1b[0;10m") != std::string::npos)
+        << reset;
+    const int colours = tigetnum("colors");
+    for (int i = 0; i < 8 && colours > 0; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_GE(colours, 8);
+      // rxvt-unicode sets its colours by number in its palette, whose first eight are SGR 30-37's.
+      const std::string n = std::to_string(i);
+      const std::string fg = expand("setaf", i), bg = expand("setab", i);
+      EXPECT_TRUE(fg == "\x1b[3" + n + "m" || fg == "\x1b[38;5;" + n + "m") << fg;
+      EXPECT_TRUE(bg == "\x1b[4" + n + "m" || bg == "\x1b[48;5;" + n + "m") << bg;
+    }
+    // The types without colours (the VTs) ignore SGR parameters they lack, as ECMA-48 has it.
+    if (colours <= 0) {
+      EXPECT_EQ(expand("setaf", 1), "");
+    }
+    del_curterm(cur_term);
+  }
+}
+
 // In the child, a session on the terminal with standard output and error on it too: every
 // reading, of an entry and of a type without one, leaves the terminal untouched.
 int ReadTraitsWithOutputOnTheTerminal() {
