@@ -233,7 +233,8 @@ TEST_F(RealTerminal, WhileTheOutputFileWaitsTheLinesWrittenAreShown) {
   EXPECT_EQ(fifo.taken, dump);
 }
 
-// A run started in the background (as a job of an interactive bash, also under nohup) never
+// A run started in the background (as a job of an interactive bash, under nohup, or by a script
+// that was itself started so) never
 // touches the terminal: it is not stopped for it, it writes the whole file, and the shell's screen
 // keeps only the shell's lines.
 TEST_F(RealTerminal, StartedInTheBackgroundItRunsToItsEndUnstoppedAndLeavesTheScreenAlone) {
@@ -243,8 +244,12 @@ TEST_F(RealTerminal, StartedInTheBackgroundItRunsToItsEndUnstoppedAndLeavesTheSc
     const char* name;
     std::string binary;
     std::vector<std::string> args;
-  } cases[] = {{"as a job", KVR_BINARY, args}, {"under nohup", "/usr/bin/nohup", {KVR_BINARY}}};
-  cases[1].args.insert(cases[1].args.end(), args.begin(), args.end());
+  } cases[] = {{"as a job", KVR_BINARY, args},
+               {"under nohup", "/usr/bin/nohup", {KVR_BINARY}},
+               {"from a script in the background", "/bin/sh", {"-c", "\"$0\" \"$@\"", KVR_BINARY}}};
+  for (Case& c : cases) {
+    if (c.binary != KVR_BINARY) c.args.insert(c.args.end(), args.begin(), args.end());
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (access(c.binary.c_str(), X_OK) != 0) continue;
