@@ -3,6 +3,7 @@
 // And in tmux, shrunk and grown back during a run: the final screen is the undisturbed one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "runtime/signals.h"
 #include "testing/cnames_fixture.h"
 #include "testing/pane_run.h"
+#include "testing/signal_process.h"
 #include "testing/slow_terminal.h"
 #include "testing/temp_dir.h"
 #include "testing/terminal_emulator.h"
@@ -165,6 +167,52 @@ TEST_F(TerminalGivenBack, ACtrlZAndFgAnywhereInTheEndsWaitsAreFollowedByTheWhole
     if (run.bytes.find("Stopped") == std::string::npos) continue;  // the end was over first
     ExpectTheStopFollowedByTheWholeScreen(run, undisturbed);
   }
+}
+
+// In the child: a run whose last drawing the terminal took, but whose buffer is then filled to the
+// brim by another writer, so the give-back itself has to wait; a continue (the fg after a Ctrl-Z)
+// comes during that wait.
+int ContinuedDuringTheGiveBacksWait() {
+  InstallSignalHandling();
+  ConsoleStart();
+  ConsoleWriteLine("MARKER");
+  ConsoleFlush();
+  const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  if (tty < 0) return 3;
+  const std::string block(1000, 'x');
+  // The terminal moves what it was given on a moment later: it is full once a pause frees none.
+  for (int pause = 0; pause < 100; ++pause) {
+    while (write(tty, block.data(), block.size()) > 0) {
+    }
+    while (write(tty, block.data(), 1) > 0) {
+    }
+    usleep(20000);
+    if (write(tty, block.data(), 1) <= 0) break;
+  }
+  const pid_t run = getpid();
+  if (fork() == 0) {
+    usleep(500000);
+    kvr::testing::SignalProcess(run, SIGCONT);
+    _exit(0);
+  }
+  EndRun({RunEnd::kDone});
+}
+
+TEST_F(TerminalGivenBack, AContinueDuringTheGiveBacksOwnWaitIsFollowedByTheWholeScreen) {
+  SlowTerminal stalled;
+  stalled.stall_seconds = 1.5;
+  const TerminalRun run = RunFunctionOnSlowTerminal(ContinuedDuringTheGiveBacksWait, stalled);
+  EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
+  // What the other writer sent covered the screen; after it, the whole screen again.
+  const size_t junk = run.bytes.rfind(std::string(100, 'x'));
+  ASSERT_NE(junk, std::string::npos);
+  TerminalEmulator t(80, 25);
+  t.Feed(run.bytes);
+  bool shown = false;
+  for (int y = 1; y <= t.rows && !shown; ++y)
+    shown = kvr::testing::RowText(t, y).find("MARKER") != std::string::npos;
+  EXPECT_TRUE(shown) << "the screen was not drawn again after the continue";
+  EXPECT_EQ(BrokenState(t), "");
 }
 
 // In the child: a short run on a slow terminal that another process of its session resizes every
