@@ -27,11 +27,11 @@ struct GlyphTable {
   GlyphBytes glyph[256];  // by CP437 code
 };
 
-// The G0 designations that switch the line-drawing set in and back to ASCII. Every other byte a
+// The G0 designations that switch the line-drawing set in and back to ASCII on a VT100-class
+// terminal (a terminal's own entry may have others: the drawing sends those). Every other byte a
 // drawing sends (controls and sequences) means the same in either.
 inline constexpr char kLineDrawingOn[] = "\x1b(0";
 inline constexpr char kLineDrawingOff[] = "\x1b(B";
-inline constexpr int kLineDrawingSwitchBytes = 3;
 
 // The mode for a codeset as nl_langinfo(CODESET) names it (case, '-' and '_' aside): UTF-8;
 // IBM437, CP437 or 437; ASCII as the C locale names it (ANSI_X3.4-1968, US-ASCII, ASCII); any
