@@ -88,7 +88,7 @@ bool TextKeepLine(TextFile& file, std::string_view text, bool text_taken) {
   const size_t taken = text_taken ? text.size() : std::min(file.partial, text.size());
   const std::string_view rest(text.data() + taken, text.size() - taken);
   const size_t end_taken = text_taken ? std::min<size_t>(file.partial, 2) : 0;
-  const std::string_view end("\r\n" + end_taken, 2 - end_taken);
+  const std::string_view end(&"\r\n"[end_taken], 2 - end_taken);
   if (file.failed || file.used + rest.size() + end.size() > sizeof file.buffer) return false;
   std::memcpy(file.buffer + file.used, rest.data(), rest.size());
   std::memcpy(file.buffer + file.used + rest.size(), end.data(), end.size());
