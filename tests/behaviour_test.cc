@@ -289,6 +289,23 @@ TEST_F(TerminalRun, NulInsideANameOrTextListsEveryOtherByteOnTheScreen) {
 
 // --- A terminal narrower than 80 columns ----------------------------------------------------
 
+// The cells themselves, stated here rather than by the console's own code: on 40 columns a
+// listed line, which starts after its counter, goes on at the left edge of the next row.
+TEST_F(TerminalRun, NarrowTerminalWrapsAListedLineToTheLeftEdge) {
+  FixtureCnames set;
+  set.conferences = {{1, "ONE", 1, " " + std::string(40, 'a') + "z"}, {2, "TWO", 2, " short"}};
+  testing::WriteCnames(dir_.path, set);
+  auto pane = Start(40, 25, {".", "1", "2", "A", "out.txt"}, ">/dev/null");
+  ASSERT_TRUE(pane->WaitForEnd());
+  EXPECT_EQ(pane->ExitStatus(), 0);
+  const TerminalEmulator t = pane->CaptureAsLeft();
+  // The window is refused on so narrow a screen: the lines go from the top, over the banner.
+  EXPECT_EQ(RowText(t, 1), "     1 ONE " + std::string(29, 'a'));
+  EXPECT_EQ(RowText(t, 2, 1, 12), std::string(11, 'a') + "z");
+  EXPECT_EQ(RowText(t, 3, 1, 16), "     2 TWO short");
+  EXPECT_EQ(ReadFile(dir_.Path("out.txt")), "ONE " + std::string(40, 'a') + "z\r\nTWO short\r\n");
+}
+
 TEST_F(TerminalRun, NarrowTerminalEndsShowingTheConsoleCellsToTheLastColumn) {
   // A line every 400 numbers: the banner's coloured rows scroll up a few rows at a time, over
   // many drawings, while the counter runs between the lines.

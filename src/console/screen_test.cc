@@ -69,6 +69,19 @@ TEST(ScreenWrite, ScrollMovesOnlyTheWindowAndFillsInCurrentAttr) {
   EXPECT_EQ(ScreenCursorColumn(g_s), 1);
 }
 
+// A run that starts past the window's left edge and fills the rest of the row goes on at the left
+// edge of the next row, not at the column it started from nor at the screen's.
+TEST(ScreenWrite, ARunFillingTheRowFromPastTheLeftEdgeWrapsToTheLeftEdge) {
+  ScreenInit(g_s, 80, 25, 0x07);
+  ASSERT_TRUE(ScreenSetWindow(g_s, 11, 1, 20, 25));
+  ScreenMoveCursor(g_s, 4, 1);
+  ScreenWrite(g_s, "abcdefghij");
+  EXPECT_EQ(RowText(g_s, 1, 11, 20), "   abcdefg");
+  EXPECT_EQ(RowText(g_s, 2, 1, 20), std::string(10, ' ') + "hij       ");
+  EXPECT_EQ(ScreenCursorRow(g_s), 2);
+  EXPECT_EQ(ScreenCursorColumn(g_s), 4);
+}
+
 TEST(ScreenSetTextColor, HighValuesBlinkAndBackgroundStays) {
   struct Case {
     uint8_t before, colour, after;
