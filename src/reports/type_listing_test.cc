@@ -1,11 +1,15 @@
 #include "reports/type_listing.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "reports/output_file.h"
+#include "runtime/signals.h"
 #include "testing/cnames_fixture.h"
 #include "testing/program_arguments.h"
 #include "testing/screen_text.h"
@@ -118,6 +122,28 @@ TEST_F(ListConferencesTest, ControlBytesReachTheFileUnchanged) {
   Run(1, 1, 1);
   EXPECT_EQ(ReadFile(out_), "A\rB\a\b\n\r\n");
   EXPECT_EQ(ConsoleScreen().bells, 0);  // sounded and cleared by the drawing
+}
+
+// Brings a break about while the console draws conference 2's line (its name, TWO, goes by).
+void BreakWhileTwoIsDrawn(const uint8_t* bytes, size_t count) {
+  if (std::string_view(reinterpret_cast<const char*>(bytes), count).find("TWO") !=
+      std::string_view::npos)
+    raise(SIGINT);
+}
+
+// A break during the console write of a listed line ends the listing there: the line is on the
+// screen, and neither written to the file nor held for it.
+TEST_F(ListConferencesTest, ABreakDuringALinesConsoleWriteLeavesItOnlyOnTheScreen) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandling();
+        ConsoleStartInMemory(80, 25, BreakWhileTwoIsDrawn);
+        if (Run(0, 7, AllTypes).end != RunEnd::kBreak) _exit(2);
+        if (RowTrimmed(ConsoleScreen(), 2) != "     2 TWOopen") _exit(3);
+        const std::string held(reinterpret_cast<const char*>(OutputFile.buffer), OutputFile.used);
+        _exit(ReadFile(out_) + held == "ONEmoderated\r\n" ? 7 : 4);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(ListConferencesTest, StartAboveStopIsAnEmptyRangeAndAnEmptyFile) {
