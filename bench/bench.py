@@ -48,6 +48,9 @@ def build():
        os.path.join(ROOT, "bench", "slow_line.cc"), os.path.join(ROOT, "testing", "slow_terminal_posix.cc"),
        # The tests' one program starter, which the slow terminal runs the program with.
        os.path.join(ROOT, "testing", "program_run_posix.cc"), os.path.join(ROOT, "testing", "temp_dir_posix.cc"),
+       # What the starter signals and resets the signal state with.
+       os.path.join(ROOT, "testing", "signal_process_posix.cc"),
+       os.path.join(ROOT, "testing", "signal_state_posix.cc"),
        '-DKVR_BINARY=""',
        os.path.join(ROOT, "testing", "terminal_emulator.cc"),
        *(os.path.join(ROOT, "src", "console", f) for f in ("cp437.cc", "terminal_draw.cc", "screen.cc",

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   const kvr::TerminalTraits traits = kvr::ReadTerminalTraits(terminal.term);
   auto screen = std::make_unique<kvr::testing::TerminalEmulator>(terminal.cols, terminal.rows);
   screen->background_colour_erase = traits.bce;
-  screen->erases_characters = traits.ech;
-  screen->repeats = traits.rep;
+  screen->erases_characters = traits.Has(kvr::kEch);
+  screen->repeats = traits.Has(kvr::kRep);
   screen->Feed(run.bytes);
   const unsigned long long final_digest = Digest(*screen);
   // The moment the reader's screen became the final one: the read after the last one that left
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   double complete_seconds = 0;
   auto replay = std::make_unique<kvr::testing::TerminalEmulator>(terminal.cols, terminal.rows);
   replay->background_colour_erase = traits.bce;
-  replay->erases_characters = traits.ech;
-  replay->repeats = traits.rep;
+  replay->erases_characters = traits.Has(kvr::kEch);
+  replay->repeats = traits.Has(kvr::kRep);
   size_t fed = 0;
   for (const kvr::testing::TimedRead& read : run.reads) {
     replay->Feed(run.bytes.substr(fed, read.end - fed));
