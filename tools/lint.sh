@@ -54,7 +54,8 @@ while IFS= read -r hit; do
   complain "$hit: signal through testing/signal_process.h, not kill directly"
 done < <(git ls-files 'src/*.cc' 'tests/*.cc' 'testing/*.cc' 'bench/*.cc' |
   grep -v '^testing/signal_process_posix\.cc$' |
-  xargs grep -nE '(^|[^A-Za-z_>.:])(kill|killpg|tgkill)[[:space:]]*\(' || true)
+  xargs grep -nE '(^|[^A-Za-z_0-9>.:]|[^A-Za-z_0-9]::)(kill|killpg|tgkill|sigqueue)[[:space:]]*\(' ||
+  true)
 
 # System calls are named by what they do (testing/program_run.h's HostCall), never by the host's
 # numbers, which differ between architectures: only the one reader of /proc/pid/syscall maps them.
