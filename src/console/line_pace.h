@@ -1,6 +1,7 @@
-// How fast the line to the terminal carries bytes, learned from what the terminal takes: a write
-// that takes less than it was given means its queue is full, which a pseudo-terminal shows in no
-// other way (its output queue always reads 0).
+// What the line to the terminal shows of its speed, and when what it holds is stale. A line shows
+// it is slower than the drawings by a write that takes less than it was given (the only sign a
+// pseudo-terminal gives: its output queue always reads 0) or by an output queue the terminal
+// reports (a serial line). From then on a drawing goes only once the line has carried the last.
 #pragma once
 
 #include <cstddef>
@@ -8,25 +9,56 @@
 
 namespace kvr {
 
-// While nothing is learned (the terminal never took less than it was given, or not yet twice) the
-// line counts as fast: drawings go as the terminal takes them.
+// Room on a pseudo-terminal comes in steps of about 2 KB, some seconds apart on a slow line: the
+// pace is learnt between two moments just after a step, at least this many bytes apart.
+inline constexpr size_t kPaceLearnBytes = 4096;
+// From the reported queue, over a window of this long in which the line never ran dry.
+inline constexpr int64_t kPaceReportWindowNanoseconds = 200000000;
+// What a queue may hold at the end and still be "a little": the final drawing goes behind it.
+inline constexpr int64_t kPaceLittleNanoseconds = 250000000;
+inline constexpr long kPaceLittleBytes = 512;
+
 struct LinePace {
-  int64_t first_at;        // when the terminal first took bytes; 0: not yet
-  size_t taken;            // all it took since
-  int64_t full_at;         // when it last took less than it was given; 0: never
-  size_t taken_at_full;    // taken then
-  int64_t nanos_per_byte;  // what a byte takes the line; 0: not known, a fast line
-  int64_t busy_until;      // what it was handed keeps it busy until then (once the pace is known)
+  bool slow = false;           // the line has shown it is slower than the drawings
+  bool drop_due = false;       // what it holds is stale: drop it, and draw the newest screen whole
+  int64_t nanos_per_byte = 0;  // what a byte takes the line; 0: not known
+  int64_t busy_until = 0;      // once the pace is known: the line is through with all it was handed
+  // Learning from full moments, since the last drop.
+  size_t taken = 0;              // all the terminal took
+  bool took_since_full = false;  // it took bytes since its last full moment: room came in between
+  int fills = 0;                 // full moments that followed taken bytes
+  int64_t window_at = 0;         // the first full moment just after a step of room; 0: none yet
+  size_t window_taken = 0;       // taken then
+  // Learning from the reported queue.
+  bool reports = false;     // the terminal has reported bytes in its queue
+  int64_t report_at = 0;    // the last report; 0: none
+  long report_queued = 0;   // what it reported
+  size_t handed = 0;        // taken since that report
+  int64_t busy_nanos = 0;   // the window so far: time in which the line never ran dry
+  size_t busy_carried = 0;  // what it carried meanwhile
 };
 
-// Notes that at now (monotonic nanoseconds, above 0) the terminal took taken of the given bytes.
-// Twice full with enough taken between: everything taken in between went down the line meanwhile,
-// which gives its pace, and its queue is as full as it was the first time, which gives how long
-// the line is busy.
+// Notes that at now (monotonic nanoseconds, above 0) the terminal took taken of given bytes (given
+// 1, taken 0: it stayed unwritable through a wait). The first full moment makes the line slow, and
+// what it holds due to be dropped; between full moments just after steps of room everything taken
+// went down the line, which gives the pace, and the queue then holds stale drawings: due to be
+// dropped once more. A line already paced that fills has slowed: it is learnt anew.
 void PaceTook(LinePace& pace, int64_t now, size_t given, size_t taken);
 
-// Whether, at now, the line is still busy with more than it carries in slack nanoseconds: a new
-// drawing would only queue behind the old ones.
+// Notes the terminal's own report at now of the bytes in its queue (0: empty, or not reported).
+// While the line never runs dry, what left the queue gives the pace.
+void PaceQueued(LinePace& pace, int64_t now, long queued);
+
+// The link dropped what the terminal held, at now: it holds nothing of ours the pace knows of.
+void PaceDropped(LinePace& pace, int64_t now);
+
+// Whether, at now, the line has yet to carry more of the last drawings than it carries in slack
+// nanoseconds: a new drawing would only queue behind them. Never while nothing is known of the
+// line: drawings then go as the terminal takes them.
 bool PaceBusy(const LinePace& pace, int64_t now, int64_t slack);
+
+// At the end: whether the line may hold more than a little that is not yet carried, so the final
+// drawing would come long after the program ended unless what it holds is dropped.
+bool PaceHoldsMuch(const LinePace& pace, int64_t now);
 
 }  // namespace kvr

@@ -9,76 +9,168 @@ namespace kvr {
 namespace {
 
 constexpr int64_t kMs = 1000000;
+constexpr int64_t kSlack = 16 * kMs;
 
-// A line that carries bytes_per_second behind a queue of capacity bytes, and a program that hands
-// it a drawing of drawing bytes every 16 ms (the rest of one first) unless the pace says busy.
+// A line that carries bytes_per_second. Without a report it is a pseudo-terminal: a queue of
+// capacity bytes, whose room comes back in steps of step bytes as the reading side (which holds up
+// to 4 KB, and keeps it through a drop) takes them in. With a report it is a serial line whose
+// queue of capacity bytes says what it holds.
 struct Line {
   int64_t bytes_per_second;
-  int64_t capacity;
-  double queued = 0;
-  int64_t now = kMs;  // monotonic nanoseconds, above 0
+  double capacity;
+  double step;
+  bool reports = false;
+  double queued = 0;        // what a drop throws away
+  double reading_side = 0;  // what it cannot take back
+  double carried = 0;       // all that reached the far end
+  int64_t now = kMs;        // monotonic nanoseconds, above 0
 
   void Pass(int64_t nanos) {
-    queued = std::max(0.0, queued - static_cast<double>(nanos) * bytes_per_second / 1e9);
+    double go = static_cast<double>(nanos) * static_cast<double>(bytes_per_second) / 1e9;
+    if (reports) {
+      go = std::min(go, queued);
+      queued -= go;
+    } else {
+      go = std::min(go, reading_side);
+      reading_side -= go;
+      while (queued > 0 && 4096 - reading_side >= step) {
+        const double moved = std::min(queued, step);
+        queued -= moved;
+        reading_side += moved;
+      }
+    }
+    carried += go;
     now += nanos;
   }
-  // Hands up to count bytes; returns what the queue took.
   size_t Take(size_t count) {
-    const size_t room = static_cast<size_t>(std::max(0.0, static_cast<double>(capacity) - queued));
+    const size_t room = static_cast<size_t>(std::max(0.0, capacity - queued));
     const size_t taken = std::min(count, room);
     queued += static_cast<double>(taken);
+    Pass(0);
     return taken;
   }
+  long Report() const { return reports ? static_cast<long>(queued) : 0; }
+  double Behind() const { return queued + reading_side; }
 };
 
-TEST(PaceTook, LearnsTheLinesPaceAndHowLongItsQueueKeepsItBusy) {
-  struct Case {
-    int64_t bytes_per_second, capacity, drawing;
-  } const cases[] = {{50000, 19000, 1200}, {960, 19000, 900}, {960, 4096, 300}, {9600, 8000, 2000}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.bytes_per_second << " B/s, queue " << c.capacity);
-    Line line{c.bytes_per_second, c.capacity};
-    LinePace pace = {};
-    size_t unsent = 0;
-    // Long enough for three full queues to go down the line.
-    const int64_t steps = 4000 + 3 * c.capacity * 1000 / c.bytes_per_second / 2;
-    for (int64_t step = 0; step < steps; ++step) {
-      if (unsent == 0 && !PaceBusy(pace, line.now, 16 * kMs))
-        unsent = static_cast<size_t>(c.drawing);
+// A program that makes a drawing of drawing bytes every 16 ms and hands it to the line as the
+// pace lets it (the rest of the last one first), dropping what the line holds when the pace says
+// it is stale, for seconds. Returns the most the line held behind a drawing once the pace was
+// known.
+struct Drawings {
+  Line& line;
+  LinePace pace = {};
+  size_t unsent = 0;
+  int drops = 0;
+  double first_fill_behind = 0;  // what the line held when it first showed it was slow
+  double most_behind_paced = 0;
+
+  void For(int64_t seconds, size_t drawing) {
+    for (int64_t t = 0; t < seconds * 1000; ++t) {
+      PaceQueued(pace, line.now, line.Report());
+      if (pace.drop_due) {
+        line.queued = 0;
+        unsent = 0;
+        ++drops;
+        PaceDropped(pace, line.now);
+      }
+      if (unsent == 0 && t % 16 == 0 && !PaceBusy(pace, line.now, kSlack)) unsent = drawing;
       if (unsent > 0) {
         const size_t taken = line.Take(unsent);
         PaceTook(pace, line.now, unsent, taken);
         unsent -= taken;
       }
-      if (pace.nanos_per_byte > 0 && step > steps / 2) {
-        // Learned: the pace within a tenth, and no new drawing while the queue holds much more
-        // than the line carries in the slack.
-        const double truth = 1e9 / static_cast<double>(c.bytes_per_second);
-        EXPECT_NEAR(static_cast<double>(pace.nanos_per_byte), truth, truth / 10);
-        const double queued_nanos = line.queued * truth;
-        if (!PaceBusy(pace, line.now, 16 * kMs)) {
-          EXPECT_LE(queued_nanos, 16 * kMs + c.drawing * truth * 1.2) << "step " << step;
-        }
+      if (pace.nanos_per_byte > 0 && !pace.drop_due) {
+        most_behind_paced = std::max(most_behind_paced, line.Behind());
       }
-      line.Pass(2 * kMs);
+      if (drops == 0 && pace.slow) first_fill_behind = line.Behind();
+      line.Pass(kMs);
     }
-    EXPECT_GT(pace.nanos_per_byte, 0);
-    // Paced, the queue stays near a drawing, far from full.
-    EXPECT_LT(line.queued, static_cast<double>(c.capacity) / 2 + static_cast<double>(c.drawing));
+  }
+};
+
+TEST(PaceTook, AFullQueueIsDroppedAtOnceAndThePaceLearntBetweenStepsOfRoom) {
+  struct Case {
+    int64_t bytes_per_second;
+    double capacity, step;
+    size_t drawing;
+    int64_t seconds;
+  } const cases[] = {{960, 16384, 2048, 900, 40},
+                     {240, 16384, 2048, 900, 120},
+                     {960, 12288, 1024, 2500, 40},
+                     {9600, 16384, 2048, 1500, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bytes_per_second << " B/s, steps of " << c.step);
+    Line line{c.bytes_per_second, c.capacity, c.step};
+    Drawings run{line};
+    run.For(c.seconds, c.drawing);
+    // The first write the queue did not take whole showed the line slow, the queue full.
+    EXPECT_GE(run.first_fill_behind, c.capacity);
+    const double truth = 1e9 / static_cast<double>(c.bytes_per_second);
+    ASSERT_GT(run.pace.nanos_per_byte, 0) << "never learnt";
+    EXPECT_NEAR(static_cast<double>(run.pace.nanos_per_byte), truth, truth / 10);
+    // Dropped when it first filled and when learning had filled it again; paced from then on, so
+    // the line never again holds more than the reading side kept and a drawing or two.
+    EXPECT_EQ(run.drops, 2);
+    EXPECT_LE(run.most_behind_paced, 4096 + 2.0 * static_cast<double>(c.drawing));
   }
 }
 
 TEST(PaceTook, ALineThatNeverFillsStaysFast) {
-  Line line{1000000, 19000};
+  Line line{1000000, 19000, 2048};
   LinePace pace = {};
   for (int step = 0; step < 1000; ++step) {
     const size_t taken = line.Take(1500);
     PaceTook(pace, line.now, 1500, taken);
+    PaceQueued(pace, line.now, 0);
     ASSERT_EQ(taken, 1500u);
+    EXPECT_FALSE(pace.slow);
     EXPECT_FALSE(PaceBusy(pace, line.now, 0));
     line.Pass(16 * kMs);
   }
+  EXPECT_FALSE(PaceHoldsMuch(pace, line.now));
   EXPECT_EQ(pace.nanos_per_byte, 0);
+}
+
+TEST(PaceQueued, AReportedQueueGivesThePaceAndADrawingGoesAtItsLowMark) {
+  for (const int64_t bytes_per_second : {240, 960, 11520}) {
+    SCOPED_TRACE(::testing::Message() << bytes_per_second << " B/s");
+    Line line{bytes_per_second, 4096, 0, true};
+    Drawings run{line};
+    run.For(30, 1200);
+    const double truth = 1e9 / static_cast<double>(bytes_per_second);
+    ASSERT_GT(run.pace.nanos_per_byte, 0) << "never learnt";
+    EXPECT_NEAR(static_cast<double>(run.pace.nanos_per_byte), truth, truth / 10);
+    EXPECT_EQ(run.drops, 0) << "a drawing went only once the line had carried the last";
+    // The queue never held more than one drawing and what the line carries in the slack.
+    EXPECT_LE(run.most_behind_paced, 1200 + 16e6 / truth + 1);
+  }
+}
+
+TEST(PaceHoldsMuch, OnlyALineShownSlowWithMoreThanALittleLeftToCarry) {
+  struct Case {
+    const char* line;
+    LinePace pace;
+    bool holds_much;
+  } const cases[] = {
+      {"never shown slow", {}, false},
+      {"slow, its pace not yet known", {.slow = true}, true},
+      {"paced, through in 0.1 s",
+       {.slow = true, .nanos_per_byte = 1000, .busy_until = 100 * kMs},
+       false},
+      {"paced, through in 2 s",
+       {.slow = true, .nanos_per_byte = 1000, .busy_until = 2000 * kMs},
+       true},
+      {"reports 300 bytes, pace not known",
+       {.reports = true, .report_at = 1, .report_queued = 300},
+       false},
+      {"reports 3000 bytes, pace not known",
+       {.reports = true, .report_at = 1, .report_queued = 3000},
+       true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PaceHoldsMuch(c.pace, 1), c.holds_much) << c.line;
+  }
 }
 
 }  // namespace
