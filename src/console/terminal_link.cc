@@ -1,12 +1,15 @@
 // The terminal link's transitions. The rules: the terminal is never waited for here (the console's
 // one wait runs these transitions until it has taken everything, within its give-up); a drawing is
-// made only once the terminal has taken all of the last one and its queue is empty, so no sequence
-// is ever cut by a later one; changes gather meanwhile and go as one difference; a stop, a resume
+// made only once the terminal has taken all of the last one and the line has carried it, so no
+// sequence is ever cut by a later one and the terminal is at most one drawing behind; what a line
+// slower than the drawings holds is dropped, and the drawing after a drop ends the sequence it may
+// have cut and is whole; changes gather meanwhile and go as one difference; a stop, a resume
 // or a resize leaves the terminal showing what the link does not know, so the next drawing is
 // whole; after the give-back nothing more is drawn.
 #include "console/terminal_link.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "console/terminal.h"
 #include "runtime/monotonic_clock.h"
@@ -47,6 +50,47 @@ bool SendUnsent(TerminalLink& link, Screen& s) {
   return link.unsent_count == 0;
 }
 
+long ReportedQueue(int tty) {
+  return TerminalQueued(tty);
+}
+
+// What the terminal has not sent on is stale: it goes, and the next drawing is whole.
+void Drop(TerminalLink& link) {
+  TerminalDropUnsent(link.tty);
+  link.unsent_count = 0;
+  // At the terminal's size now: the end of the cut sequence resets the scroll region to it.
+  int cols = link.shown.cols;
+  int rows = link.shown.rows;
+  TerminalSize(link.tty, &cols, &rows);
+  ShownInit(link.shown, cols, rows);
+  link.shown.glyph_set = GlyphSet::kUnknown;
+  link.cut = true;
+  LinkHold(link);
+  PaceDropped(link.pace, MonotonicNanoseconds());
+  if (link.ending) link.may_drop = false;
+}
+
+// Makes the drawing that brings the terminal from what it shows to s.
+void MakeDrawing(TerminalLink& link, Screen& s) {
+  size_t n = 0;
+  // CAN ends a sequence that was cut, and the scroll region, colours and character set a cut
+  // drawing left in force go, as at a give-back after a cut; the whole drawing puts the cursor.
+  if (link.cut && link.tty >= 0) {
+    n = GiveBackBytes(nullptr, link.traits, true, link.shown.rows, link.drawing);
+    // Less its last line end (cr, ind): on the bottom row it would scroll the terminal.
+    n -= std::strlen(link.traits.text[kCr]) + std::strlen(link.traits.text[kInd]);
+  }
+  link.cut = false;
+  n += DrawChanges(s, link.traits, link.glyphs, link.shown, link.drawing + n);
+  if (link.sink != nullptr) link.sink(link.drawing, n);
+  Drawn(s);
+  link.holding = false;
+  link.unsent_is_redraw = link.redraw_for_resize;
+  link.redraw_for_resize = false;
+  link.unsent = link.drawing;
+  link.unsent_count = link.tty >= 0 ? n : 0;
+}
+
 void Redraw(TerminalLink& link) {
   int cols = link.shown.cols;
   int rows = link.shown.rows;
@@ -68,6 +112,9 @@ void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int s
   ShownInit(link.shown, shown_cols, shown_rows);
   link.traits = Ecma48Traits(false, false, false);
   link.pace = {};
+  link.queued = ReportedQueue;
+  link.cut = false;
+  link.may_drop = true;
   BuildGlyphTable(GlyphMode::kUtf8, nullptr, link.glyphs);
   link.holding = false;
   link.held_since = 0;
@@ -110,7 +157,11 @@ void LinkHold(TerminalLink& link) {
 
 void LinkResume(TerminalLink& link) {
   ++link.resumes;
-  link.unsent_count = 0;  // the stop's give-back ended whatever sequence was cut
+  link.unsent_count = 0;  // the stop's give-back ended whatever sequence was cut,
+  // unless the line discipline's own flush at the suspend character came after it and dropped it
+  link.cut = true;
+  // The stop dropped what the line held of ours; what it holds now is the shell's.
+  PaceDropped(link.pace, MonotonicNanoseconds());
   link.redraw_for_resize = false;
   // Continued in the background (bg, or kill after Ctrl-Z) the terminal stays the shell's until
   // the run is brought forward.
@@ -123,6 +174,8 @@ void LinkResume(TerminalLink& link) {
 
 void LinkResize(TerminalLink& link) {
   link.resized_at = MonotonicNanoseconds();
+  // A scroll region set for the size before is reset for the size now.
+  link.cut = link.cut || link.tty >= 0;
   Redraw(link);
   link.redraw_for_resize = true;
 }
@@ -134,19 +187,23 @@ bool LinkSend(TerminalLink& link, Screen& s) {
     return true;
   }
   if (link.tty >= 0 && !LinkTakeTerminal(link, false)) return true;
-  // A terminal still busy with what it was sent is left alone; the changes go on gathering.
-  if (!SendUnsent(link, s) || (link.tty >= 0 && TerminalQueued(link.tty) > 0)) return false;
-  if (!link.holding) return true;
-  const size_t n = DrawChanges(s, link.traits, link.glyphs, link.shown, link.drawing);
-  if (link.sink != nullptr) link.sink(link.drawing, n);
-  Drawn(s);
-  link.holding = false;
-  link.unsent_is_redraw = link.redraw_for_resize;
-  link.redraw_for_resize = false;
-  if (link.tty < 0) return true;
-  link.unsent = link.drawing;
-  link.unsent_count = n;
-  return SendUnsent(link, s);
+  if (link.tty >= 0) PaceQueued(link.pace, MonotonicNanoseconds(), link.queued(link.tty));
+  // Two drops at most: a line learnt anew may show itself full again at once.
+  for (int drops = 0;;) {
+    SendUnsent(link, s);
+    if (link.tty >= 0 && link.pace.drop_due && link.may_drop && drops < 2) {
+      Drop(link);
+      ++drops;
+    }
+    // A terminal still busy with what it was sent is left alone; the changes go on gathering.
+    if (link.unsent_count > 0) return false;
+    if (link.tty >= 0 && !link.ending &&
+        PaceBusy(link.pace, MonotonicNanoseconds(), kLinkMaxHoldNanoseconds)) {
+      return false;
+    }
+    if (!link.holding) return true;
+    MakeDrawing(link, s);
+  }
 }
 
 void LinkSendOrRetryLater(TerminalLink& link, Screen& s) {
@@ -172,7 +229,7 @@ bool LinkNoteChanges(TerminalLink& link) {
 
 bool LinkBusy(const TerminalLink& link) {
   if (link.tty < 0 || !link.taken) return false;
-  return link.holding || link.unsent_count > 0 || TerminalQueued(link.tty) > 0;
+  return link.holding || link.unsent_count > 0 || (!link.ending && link.queued(link.tty) > 0);
 }
 
 bool LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
@@ -198,6 +255,13 @@ bool LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
 
 void LinkBeginEnd(TerminalLink& link) {
   link.ending = true;
+  if (link.tty >= 0) {
+    // What a slow line holds beyond a little would keep the final screen from the user long
+    // after the program has gone.
+    const int64_t now = MonotonicNanoseconds();
+    PaceQueued(link.pace, now, link.queued(link.tty));
+    if (PaceHoldsMuch(link.pace, now)) link.pace.drop_due = true;
+  }
   if (link.resized_at != 0 && MonotonicNanoseconds() - link.resized_at < kLateResizeNanoseconds)
     link.late_from = link.resized_at;
 }
@@ -214,7 +278,8 @@ bool LinkTakeHeldResize(TerminalLink& link) {
 }
 
 void LinkQueueGiveBack(TerminalLink& link, Screen& s, bool cut) {
-  link.holding = false;  // what was not drawn by now never is
+  link.holding = false;   // what was not drawn by now never is
+  link.may_drop = false;  // nor are the give-back's own bytes dropped for a redraw
   if (link.tty < 0) return;
   if (cut) {
     // What the terminal has not taken goes, so the give-back fits, and it ends the sequence the

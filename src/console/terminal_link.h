@@ -16,6 +16,9 @@ namespace kvr {
 // Receives every drawing as the terminal would (tests); a clock in monotonic nanoseconds.
 using LinkSink = void (*)(const uint8_t* bytes, size_t count);
 using LinkClock = int64_t (*)();
+// The bytes the terminal reports in its output queue (0: none, or not reported, as on a
+// pseudo-terminal); tests drive it to stand for a serial line.
+using LinkQueueReport = long (*)(int tty);
 
 // How long after a resize a terminal may still tell a further one. A terminal that coalesces
 // resizes (tmux, for a shrink and grow back) shows the last size at once but reports it a quarter
@@ -41,13 +44,19 @@ struct TerminalLink {
   bool gathering;     // changes of several calls are sent together, held up to the longest hold
   LinkClock clock;    // judges the hold and the stall's retry
   Shown shown;        // what the terminal shows, as far as the drawing knows it
-  TerminalTraits traits;  // what the terminal declares it does; a plain ECMA-48 terminal's (no
-                          // bce, ech or rep) unless set after the start
-  LinePace pace;          // how fast the line carries what the terminal takes (real time)
-  GlyphTable glyphs;      // each glyph's bytes in its character set; UTF-8 unless set after it
-  bool holding;           // the screen has changes the terminal has not been sent
-  int64_t held_since;     // when the oldest of them was made
-  int64_t next_try;       // stalled: a terminal that took not all is not asked again before this
+  TerminalTraits traits;   // what the terminal declares it does; a plain ECMA-48 terminal's (no
+                           // bce, ech or rep) unless set after the start
+  LinePace pace;           // how fast the line carries what the terminal takes (real time)
+  LinkQueueReport queued;  // the terminal's output queue, as it reports it
+  // A drop or a stop may have cut a sequence short: the next drawing ends it first, and is whole.
+  bool cut;
+  // What the line holds may be dropped when it is stale: during the run; once during the end (the
+  // final drawing whole in its place), and never the give-back.
+  bool may_drop;
+  GlyphTable glyphs;   // each glyph's bytes in its character set; UTF-8 unless set after it
+  bool holding;        // the screen has changes the terminal has not been sent
+  int64_t held_since;  // when the oldest of them was made
+  int64_t next_try;    // stalled: a terminal that took not all is not asked again before this
   // The part of the last drawing the terminal has not taken yet; it goes before anything else, so
   // no sequence is ever left cut.
   const uint8_t* unsent;
@@ -64,8 +73,9 @@ struct TerminalLink {
   // after the late-resize wait that runs from late_from (the first resize the end waits for).
   bool ending;
   bool resize_held;
-  int64_t late_from;                     // monotonic; 0: no resize to wait for
-  uint8_t drawing[kMaxDrawBytes];        // the last drawing
+  int64_t late_from;  // monotonic; 0: no resize to wait for
+  // The last drawing, after the end of a cut sequence.
+  uint8_t drawing[kMaxGiveBackBytes + kMaxDrawBytes];
   uint8_t give_back[kMaxGiveBackBytes];  // the bytes of the give-back, once queued
 };
 
@@ -99,7 +109,10 @@ void LinkResize(TerminalLink& link);
 bool LinkNoteChanges(TerminalLink& link);
 
 // Send: brings the terminal toward s without waiting, the rest of the last drawing first; once the
-// terminal has taken all of it, the difference between s and what it shows. Returns whether the
+// terminal has taken all of it and (until the end) the line has carried all but what it carries in
+// the longest hold (line_pace.h), the difference between s and what it shows. Once the line shows
+// it is slower than the drawings, what it holds is stale: it is dropped, and the next drawing ends
+// any sequence the drop cut and draws the whole screen. Returns whether the
 // terminal has been handed everything (true, nothing sent, while the run does not have the
 // terminal: the changes stay held). A terminal gone away leaves a link to none.
 bool LinkSend(TerminalLink& link, Screen& s);
@@ -107,8 +120,9 @@ bool LinkSend(TerminalLink& link, Screen& s);
 // Stall: LinkSend, and when the terminal has not taken everything, ask again a little later.
 void LinkSendOrRetryLater(TerminalLink& link, Screen& s);
 
-// Whether the terminal still has something to take: changes held, the rest of a drawing, or bytes
-// in its output queue (and the run has the terminal).
+// Whether the terminal still has something to take: changes held, the rest of a drawing, or,
+// until the end, bytes in its output queue (and the run has the terminal). The end waits only
+// until the terminal has taken its last bytes: the kernel carries them on after the program.
 bool LinkBusy(const TerminalLink& link);
 
 // After a console call changed s: sent at once (without gathering, or when at_once), or held while
@@ -117,7 +131,9 @@ bool LinkBusy(const TerminalLink& link);
 bool LinkDraw(TerminalLink& link, Screen& s, bool at_once);
 
 // The end begins: from now on resizes are held for the late-resize wait; one acted on within
-// kLateResizeNanoseconds before is the first it waits for.
+// kLateResizeNanoseconds before is the first it waits for. Drawings go as the terminal takes them,
+// whatever the pace; a line that holds more than a little (line_pace.h) has what it holds dropped
+// once, and the final drawing is whole.
 void LinkBeginEnd(TerminalLink& link);
 
 // When the late-resize wait is over (monotonic): kLateResizeNanoseconds after the first resize it

@@ -234,6 +234,9 @@ TEST(EndRunOnATerminal, TheEndsWaitEndsAtItsGiveUpTimeOrAtASignalAndTheColoursGo
     g_cut_by = c.cut_by;
     kvr::testing::SlowTerminal slow;
     slow.stall_seconds = c.stall_seconds;
+    // Held by Ctrl-S as well: the end drops what a full terminal holds, and a terminal that is
+    // only stalled takes the final drawing in its place.
+    slow.typed = {{0, "\x13"}};
     const kvr::testing::TerminalRun run = RunFunctionOnSlowTerminal(EndOnAFullTerminal, slow);
     EXPECT_EQ(run.signal, c.signal) << "SIGALRM (14): the wait went on";
     EXPECT_EQ(run.exit_status, c.exit_status);
