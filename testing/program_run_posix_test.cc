@@ -71,7 +71,7 @@ TEST(RunProgram, ARunThatOutlivesItsLimitIsKilledWithWhatItStartedAndReported) {
   EXPECT_TRUE(run.gave_up);
   EXPECT_EQ(run.signal, SIGKILL);
   const int child = std::stoi(ReadFile(pid_file));
-  // Killed, so gone once its parent's end let init reap it.
+  // Killed: gone, or a zombie of the test binary (the subreaper of what the suite starts).
   bool gone = false;
   const double until = MonotonicSeconds() + 10;
   while (!gone && MonotonicSeconds() < until)
