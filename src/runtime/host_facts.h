@@ -17,7 +17,6 @@ inline constexpr int kHostErrnoIsInputFile = -1;     // the output would overwri
 inline constexpr int kHostErrnoShortWrite = -2;      // the disk took fewer bytes than were written
 inline constexpr int kHostErrnoHidesInputFile = -3;  // the output would come before an input file
                                                      // in the lookup of its name
-inline constexpr int kHostErrnoInterrupted = -4;     // a signal ended the wait in a host call
 inline constexpr int kHostErrnoNotRegular = -5;      // an input is a pipe, device or directory
 inline constexpr int kHostErrnoLinksToInputFile = -6;  // the output is a symbolic link to an
                                                        // input file

@@ -107,7 +107,6 @@ const char* HostErrorText(int host_error) {
   if (host_error == kHostErrnoShortWrite) return "the disk took fewer bytes than were written";
   if (host_error == kHostErrnoHidesInputFile)
     return "has the name of a conference file in the directory this run reads; not created";
-  if (host_error == kHostErrnoInterrupted) return "interrupted by a signal";
   if (host_error == kHostErrnoNotRegular) return "not a regular file";
   if (host_error == kHostErrnoLinksToInputFile)
     return "is a symbolic link to a conference file this run reads; left untouched";
