@@ -13,6 +13,7 @@
 #include "runtime/end_notes.h"
 #include "testing/cnames_fixture.h"
 #include "testing/lease_holder.h"
+#include "testing/program_arguments.h"
 #include "testing/program_run.h"
 #include "testing/temp_dir.h"
 
@@ -234,10 +235,7 @@ TEST(FetchConferenceDeathTest, NamesEachFileThatCannotBeOpenedOnceWithTheFirstRe
 int FetchAgainstAHolderThatKeepsItsLease(const std::string& directory) {
   kvr::testing::LeaseHolder holder(directory + "/cnames.@@@", F_WRLCK, false);
   if (!holder.Taken()) return 7;
-  static std::string dir_text = directory;
-  static char prog[] = "kvr_dmp";
-  static char* argv[] = {prog, dir_text.data(), nullptr};
-  SetProgramArguments(2, argv);
+  const kvr::testing::ProgramArguments args({directory});
   if (FetchConference(1, NameRecord, AddRecord) != IoStatus::kWouldWait) return 3;
   for (uint8_t byte : AddRecord) {
     if (byte != 0) return 4;

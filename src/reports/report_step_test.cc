@@ -10,10 +10,10 @@
 
 #include "cnames/record_format.h"
 #include "console/console.h"
-#include "runtime/arguments.h"
 #include "runtime/signals.h"
 #include "testing/cnames_fixture.h"
 #include "testing/lease_holder.h"
+#include "testing/program_arguments.h"
 #include "testing/program_run.h"
 #include "testing/temp_dir.h"
 
@@ -30,10 +30,7 @@ int FetchUntilASignal(const std::string& directory, int sig, RunEnd expected) {
   setrlimit(RLIMIT_CORE, &no_core);
   kvr::testing::LeaseHolder holder(directory + "/cnames.@@@", F_WRLCK, false);
   if (!holder.Taken()) return 7;
-  static std::string dir_text = directory;
-  static char prog[] = "kvr_dmp";
-  static char* argv[] = {prog, dir_text.data(), nullptr};
-  SetProgramArguments(2, argv);
+  const kvr::testing::ProgramArguments args({directory});
   InstallSignalHandling();
   ConsoleStartInMemory(80, 25, nullptr);
   kvr::testing::SignalWhenInCall(getpid(), kvr::testing::HostCall::kPoll, sig);
@@ -59,11 +56,7 @@ TEST(FetchStep, ALeaseGivenUpIsWaitedOutAndTheConferenceRead) {
   testing::WriteLongSet(dir.path);
   kvr::testing::LeaseHolder holder(dir.Path("cnames.@@@"), F_WRLCK);
   if (!holder.Taken()) GTEST_SKIP() << "this host grants no leases";
-  static std::string dir_text;
-  dir_text = dir.path;
-  static char prog[] = "kvr_dmp";
-  static char* argv[] = {prog, dir_text.data(), nullptr};
-  SetProgramArguments(2, argv);
+  const kvr::testing::ProgramArguments args({dir.path});
   ConsoleStartInMemory(80, 25, nullptr);
   EXPECT_TRUE(FetchStep(7).GoesOn());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(NameRecord), 5), "CONF7");
