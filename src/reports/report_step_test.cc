@@ -44,10 +44,15 @@ TEST(FetchStepDeathTest, ABreakOrAnEndingSignalEndsTheWaitForALease) {
     const kvr::testing::LeaseHolder probe(dir.Path("cnames.@@@"), F_WRLCK);
     if (!probe.Taken()) GTEST_SKIP() << "this host grants no leases";
   }
-  EXPECT_EXIT(_exit(FetchUntilASignal(dir.path, SIGINT, RunEnd::kBreak)),
-              ::testing::ExitedWithCode(7), "");
-  EXPECT_EXIT(_exit(FetchUntilASignal(dir.path, SIGTERM, RunEnd::kEndingSignal)),
-              ::testing::ExitedWithCode(7), "");
+  struct Case {
+    int sig;
+    RunEnd expected;
+  } const cases[] = {{SIGINT, RunEnd::kBreak}, {SIGTERM, RunEnd::kEndingSignal}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sig);
+    EXPECT_EXIT(_exit(FetchUntilASignal(dir.path, c.sig, c.expected)), ::testing::ExitedWithCode(7),
+                "");
+  }
 }
 
 // Once the holder gives its lease up, the step fetches the conference.
