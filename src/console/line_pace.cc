@@ -11,9 +11,12 @@ void PaceTook(LinePace& pace, int64_t now, size_t given, size_t taken) {
     pace.taken += taken;
     pace.handed += taken;
     pace.took_since_full = true;
+    // Counted an eighth slower than learnt: a pace learnt a little fast would let a queue build
+    // behind the drawings, a little slow only shows each a moment later, and lets the line catch
+    // up with what the reading side held when it was dropped.
     if (pace.nanos_per_byte > 0) {
-      pace.busy_until =
-          std::max(pace.busy_until, now) + static_cast<int64_t>(taken) * pace.nanos_per_byte;
+      pace.busy_until = std::max(pace.busy_until, now) +
+                        static_cast<int64_t>(taken) * pace.nanos_per_byte * 9 / 8;
     }
   }
   if (taken >= given || pace.drop_due) return;

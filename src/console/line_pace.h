@@ -10,8 +10,9 @@
 namespace kvr {
 
 // Room on a pseudo-terminal comes in steps of about 2 KB, some seconds apart on a slow line: the
-// pace is learnt between two moments just after a step, at least this many bytes apart.
-inline constexpr size_t kPaceLearnBytes = 4096;
+// pace is learnt between two moments just after a step, at least this many bytes apart (over 4 KB
+// it came out up to a fifth off).
+inline constexpr size_t kPaceLearnBytes = 8192;
 // From the reported queue, over a window of this long in which the line never ran dry.
 inline constexpr int64_t kPaceReportWindowNanoseconds = 200000000;
 // What a queue may hold at the end and still be "a little": the final drawing goes behind it.

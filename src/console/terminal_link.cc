@@ -244,10 +244,15 @@ bool LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
     return false;
   }
   const int64_t now = link.clock();
+  if (now - link.held_since < kLinkMaxHoldNanoseconds || now < link.next_try) return false;
   // On a line known to be slow, a drawing waits until the line is nearly through with the last
-  // ones: sent sooner it would only queue behind them, and the screen would show later.
-  if (now - link.held_since >= kLinkMaxHoldNanoseconds && now >= link.next_try &&
-      !PaceBusy(link.pace, MonotonicNanoseconds(), kLinkMaxHoldNanoseconds)) {
+  // ones: sent sooner it would only queue behind them, and the screen would show later. What the
+  // terminal reports of its queue is looked at anew for that, not at every call.
+  const int64_t at = MonotonicNanoseconds();
+  if (link.tty >= 0 && link.taken) PaceQueued(link.pace, at, link.queued(link.tty));
+  if (PaceBusy(link.pace, at, kLinkMaxHoldNanoseconds)) {
+    link.next_try = now + kRetryNanoseconds;
+  } else {
     LinkSendOrRetryLater(link, s);
   }
   return false;

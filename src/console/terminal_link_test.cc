@@ -5,9 +5,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "runtime/monotonic_clock.h"
 #include "testing/terminal_emulator.h"
 
 namespace kvr {
@@ -113,6 +116,81 @@ TEST(LinkResize, TheNextDrawingIsTheWholeScreen) {
     cell = {'#', 0x5A};
   terminal->Feed(g_sent);
   EXPECT_EQ(CompareWithScreen(*terminal, *f.screen), "");
+}
+
+// A serial line behind the terminal, carrying kSerialRate bytes a second: its driver reports what
+// the link handed less what the line carried since.
+constexpr double kSerialRate = 2000;
+struct SerialLine {
+  double handed = 0;
+  double carried = 0;
+  int64_t at = 0;
+  const TerminalLink* link = nullptr;
+  std::vector<long> queued_at_drawing;   // what the line held when each drawing was made
+  std::vector<int64_t> pace_at_drawing;  // what the link knew of its pace then
+} g_serial;
+
+long SerialQueue(int) {
+  const int64_t now = MonotonicNanoseconds();
+  if (g_serial.at > 0) {
+    g_serial.carried =
+        std::min(g_serial.handed,
+                 g_serial.carried + static_cast<double>(now - g_serial.at) * kSerialRate / 1e9);
+  }
+  g_serial.at = now;
+  return static_cast<long>(g_serial.handed - g_serial.carried);
+}
+
+// The pseudo-terminal in front takes everything: what a drawing hands is what the line gets.
+void SerialDrawing(const uint8_t*, size_t count) {
+  g_serial.queued_at_drawing.push_back(SerialQueue(0));
+  g_serial.pace_at_drawing.push_back(g_serial.link->pace.nanos_per_byte);
+  g_serial.handed += static_cast<double>(count);
+}
+
+TEST(LinkDraw, OnALineThatReportsItsQueueThePaceIsLearntAndADrawingGoesAtItsLowMark) {
+  Fixture f;
+  const int reader = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(grantpt(reader), 0);
+  ASSERT_EQ(unlockpt(reader), 0);
+  const int tty = open(ptsname(reader), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(tty, 0);
+  g_serial = {};
+  LinkStart(*f.link, tty, SerialDrawing, true, 80, 25);
+  g_serial.link = f.link.get();
+  // The whole first drawing goes before the line is slow.
+  LinkHold(*f.link);
+  LinkSend(*f.link, *f.screen);
+  g_serial = {};
+  g_serial.link = f.link.get();
+  f.link->queued = SerialQueue;
+  // Four cells of the top row change every millisecond for a second and a half: more than the
+  // line carries.
+  const int64_t until = MonotonicNanoseconds() + 1500000000;
+  for (int round = 0; MonotonicNanoseconds() < until; ++round) {
+    for (int k = 0; k < 4; ++k)
+      f.screen->cells[(round * 4 + k) % 80] = {static_cast<uint8_t>('A' + round / 20 % 26), 0x07};
+    LinkDraw(*f.link, *f.screen, false);
+    char chunk[65536];
+    while (read(reader, chunk, sizeof chunk) > 0) {
+    }
+    usleep(1000);
+  }
+  const double truth = 1e9 / kSerialRate;
+  EXPECT_NEAR(static_cast<double>(f.link->pace.nanos_per_byte), truth, truth / 10);
+  // Once the pace was known, each drawing went when the line had left no more to carry than it
+  // carries in the longest hold.
+  int paced = 0;
+  for (size_t i = 0; i < g_serial.queued_at_drawing.size(); ++i) {
+    if (g_serial.pace_at_drawing[i] == 0) continue;
+    ++paced;
+    EXPECT_LE(g_serial.queued_at_drawing[i], kSerialRate * 0.016 + 2) << "drawing " << i;
+  }
+  EXPECT_GE(paced, 5) << g_serial.queued_at_drawing.size() << " drawings, " << g_serial.handed
+                      << " bytes";
+  close(tty);
+  close(reader);
 }
 
 }  // namespace
