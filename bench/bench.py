@@ -190,14 +190,15 @@ def terminal_bytes(pane, command, workdir):
     return total
 
 
-def slow_line(term, rate, argv):
-    """One run on an 80x25 pseudo-terminal of type term read at rate bytes a second (0: at once):
-    seconds to the program's exit, seconds until the reader had everything, seconds until its
-    screen was the final one, bytes sent, digest of the final screen."""
-    out = subprocess.run([SLOW_LINE, term, str(rate)] + argv, capture_output=True, text=True,
+def slow_line(term, rate, argv, size="80x25"):
+    """One run on a pseudo-terminal of type term and size (COLSxROWS) read at rate bytes a second
+    (0: at once): seconds to the program's exit, seconds until the reader had everything, seconds
+    until its screen was the final one, bytes sent, digest of the final screen, the floor of that
+    screen (bytes of one drawing of it onto a blank terminal) and whether the give-back came last."""
+    out = subprocess.run([SLOW_LINE, term, str(rate), size] + argv, capture_output=True, text=True,
                          check=True).stdout.split()
     return {"end": float(out[0]), "taken": float(out[1]), "complete": float(out[2]), "bytes": int(out[3]),
-            "digest": out[4]}
+            "digest": out[4], "floor": int(out[6]), "given_back": out[7] == "1"}
 
 
 # The readers: how the slow line's far end takes the bytes. Each read takes what the rate allows
@@ -269,6 +270,69 @@ def terminal_rows(binaries, sample, full, out, runs):
     return tables
 
 
+# The slow lines: 9600 and 2400 baud, on a small and a large terminal.
+SLOW_RATES = [960, 240]
+SLOW_SIZES = ["80x25", "200x60"]
+# What the reading side of a pseudo-terminal may hold before the line shows its speed.
+READING_SIDE = 4096
+
+
+def slow_line_rows(binaries, full, out, runs, jobs, terms):
+    """The 32,767 listing and dump at 960 and 240 B/s on 80x25 and 200x60 for every binary: program
+    end against the headless run of the same round, terminal complete against floor / rate, bytes
+    sent against 1.5 floors and the reading side, final screens exact (against the same binary read
+    at once) and the give-back last. The runs of a round go jobs at a time: a slow line's run is
+    mostly its reader sleeping."""
+    from concurrent.futures import ThreadPoolExecutor
+    commands = {"listing of 32767": [full, "1", str(COUNT), "A", out],
+                "dump of 32767": [full, str(COUNT), "0", "D", out]}
+    plan = [(term, size, rate, c) for term in terms for size in SLOW_SIZES for rate in SLOW_RATES
+            for c in commands]
+    reference = {}
+    for label, path in binaries:
+        for term in terms:
+            for size in SLOW_SIZES:
+                for c in commands:
+                    argv = [path] + commands[c][:-1] + [out + f".{label}.ref"]
+                    reference[(label, term, size, c)] = slow_line(term, 0, argv, size)["digest"]
+    samples, headless = {}, {c: [] for c in commands}
+    for _ in range(runs):
+        for c in commands:
+            headless[c].append(measure_once([BIN] + commands[c])[0])
+        work = [(key, label, path) for key in plan for label, path in binaries]
+
+        def one(item):
+            (term, size, rate, c), label, path = item
+            # Each run its own output file: they run side by side.
+            argv = [path] + commands[c][:-1] + [f"{out}.{label}.{term}.{size}.{rate}.{c[:4]}"]
+            return item, slow_line(term, rate, argv, size)
+
+        with ThreadPoolExecutor(max_workers=jobs) as pool:
+            for ((term, size, rate, c), label, _), r in pool.map(one, work):
+                r["exact"] = r["digest"] == reference[(label, term, size, c)]
+                r["headless"] = headless[c][-1]
+                samples.setdefault((term, size, rate, c, label), []).append(r)
+    header = ("| run | terminal | size | rate | build | program end / headless | terminal complete | "
+              "complete / (floor / rate) | bytes sent | floor | bytes / (1.5 floor + 4 KB) | "
+              "complete / (bytes / rate) | final screen exact | given back last |")
+    rows = [header, "|" + "---|" * (header.count("|") - 1)]
+    for term, size, rate, c in plan:
+        for label, _ in binaries:
+            got = samples[(term, size, rate, c, label)]
+            floor = statistics.median(x["floor"] for x in got)
+            cells = [c, term, size, f"{rate} B/s", label,
+                     spread([x["end"] / x["headless"] for x in got], lambda v: f"{v:.2f}"),
+                     spread([x["complete"] for x in got], lambda v: f"{v:.1f}") + " s",
+                     spread([x["complete"] / (x["floor"] / rate) for x in got], lambda v: f"{v:.2f}"),
+                     spread([x["bytes"] for x in got], lambda v: f"{v:,.0f}"), f"{floor:,.0f}",
+                     spread([x["bytes"] / (1.5 * x["floor"] + READING_SIDE) for x in got], lambda v: f"{v:.2f}"),
+                     spread([x["complete"] / (x["bytes"] / rate) for x in got], lambda v: f"{v:.2f}"),
+                     f"{sum(x['exact'] for x in got)} of {len(got)}",
+                     f"{sum(x['given_back'] for x in got)} of {len(got)}"]
+            rows.append("| " + " | ".join(cells) + " |")
+    return rows
+
+
 def fmt_time(m):
     lo, hi = m["spread"]
     return f"{m['wall'] * 1000:.0f} ms ({lo * 1000:.0f}-{hi * 1000:.0f})"
@@ -280,6 +344,11 @@ def main():
     parser.add_argument("--markdown")
     parser.add_argument("--quick", action="store_true", help="fewer runs, no callgrind")
     parser.add_argument("--against", action="append", default=[], metavar="LABEL=BINARY")
+    parser.add_argument("--slow-lines-only", action="store_true",
+                        help="only the 960 and 240 B/s table (a run at 240 B/s lasts a minute)")
+    parser.add_argument("--slow-runs", type=int, help="rounds of the slow lines (default: --runs)")
+    parser.add_argument("--slow-terms", default="xterm", help="comma-separated terminal types for them")
+    parser.add_argument("--jobs", type=int, default=8, help="slow-line runs side by side")
     args = parser.parse_args()
     runs = 3 if args.quick else args.runs
     load_at_start = os.getloadavg()[0]
@@ -289,6 +358,28 @@ def main():
     work = tempfile.mkdtemp(prefix="kvr_bench.")
     out = os.path.join(work, "out.txt")
     rows = []
+    binaries = [("this", BIN)] + [tuple(a.split("=", 1)) for a in args.against]
+    slow_runs = args.slow_runs or runs
+    terms = args.slow_terms.split(",")
+    slow_rows = slow_line_rows(binaries, full, out, slow_runs, args.jobs, terms)
+    slow_lines = ["", f"The 32,767 listing and dump on a pseudo-terminal read at 9600 and 2400 baud (960 and 240 "
+                  f"B/s), medians of {slow_runs} rounds, spread in brackets. The floor is the bytes of one drawing "
+                  "of the final screen onto a blank terminal; floor / rate the least time any program needs to "
+                  "show it. Program end is over the headless run of the same round; a screen is exact when it is "
+                  "the one the same build leaves read at once. Runs of a round went "
+                  f"{args.jobs} side by side.", ""] + slow_rows
+    if args.slow_lines_only:
+        shutil.rmtree(work, ignore_errors=True)
+        command = "python3 bench/bench.py " + " ".join(sys.argv[1:])
+        machine = f"this machine: {os.cpu_count()} cores, {platform.processor() or platform.machine()}, Linux {platform.release()}"
+        text = "\n".join([f"Measured {time.strftime('%Y-%m-%d')} on {machine}, on {len(os.sched_getaffinity(0))} of them "
+                          f"(load {load_at_start:.1f} at the start, {os.getloadavg()[0]:.1f} at the end).", "",
+                          f"Made by `{command}`."] + slow_lines)
+        print(text)
+        if args.markdown:
+            with open(args.markdown, "w") as f:
+                f.write(text + "\n")
+        return
 
     # 1. Headless, against the plain loop.
     cases = [
@@ -348,7 +439,6 @@ def main():
                                   f"{sent:,}", f"{stream_bytes:,}", f"{sent / stream_bytes:.4f}"])
         finally:
             pane.close()
-    binaries = [("this", BIN)] + [tuple(a.split("=", 1)) for a in args.against]
     slow_tables = terminal_rows(binaries, os.path.join(ROOT, "sample"), full, out, runs)
     shutil.rmtree(work, ignore_errors=True)
 
@@ -374,6 +464,7 @@ def main():
               "(medians, spread in brackets; the ratio is each round's end over the headless run beside it):"]
     for table in slow_tables:
         lines += [""] + table
+    lines += slow_lines
     text = "\n".join(lines)
     print(text)
     if args.markdown:
