@@ -1,6 +1,7 @@
-// Creates the output file, keeping the conference files safe from a mistyped name: it may neither
-// overwrite them nor, under one of their names in another letter case, come before them in their
-// lookup.
+// The reports' output file: created keeping the conference files safe from a mistyped name (it may
+// neither overwrite them nor, under one of their names in another letter case, come before them in
+// their lookup), then written, closed or written out at the end, each operation tried again after
+// the console's wait while the file would wait.
 #include "reports/output_file.h"
 
 #include "cnames/fetch.h"

@@ -18,7 +18,9 @@ RunResult IoTest(IoStatus status, const TextFile& file, CodeLocation where) {
   switch (status) {
     case IoStatus::kDone:
       return {};
-    case IoStatus::kWouldWait:  // only after its wait was cut short
+    // Not given by the reports, which try again until it no longer would wait: told as a cut
+    // wait all the same.
+    case IoStatus::kWouldWait:
     case IoStatus::kInterrupted:
       return PendingSignalResult();
     case IoStatus::kFailed:
