@@ -14,6 +14,9 @@ namespace {
 
 constexpr ReportLocations kAt = LocationsOf(0x0042);
 
+// A line whose write a signal cut is kept whole, with its line end, in the file's room for it.
+static_assert(kMaxDumpLine + 2 <= kTextKeepRoom);
+
 }  // namespace
 
 size_t BuildDumpLine(ConferenceNo n, const ListingLine& line, char* out) {

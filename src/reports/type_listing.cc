@@ -12,6 +12,9 @@ namespace {
 
 constexpr ReportLocations kAt = LocationsOf(0x0041);
 
+// A line whose write a signal cut is kept whole, with its line end, in the file's room for it.
+static_assert(kMaxListingLine + 2 <= kTextKeepRoom);
+
 constexpr uint8_t kNumberColor = 15;
 constexpr uint8_t kCounterColor = 11;
 
