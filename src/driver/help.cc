@@ -4,10 +4,14 @@
 #include <cstdint>
 
 #include "runtime/end_notes.h"
+#include "runtime/end_wait.h"
 #include "runtime/host_io.h"
 
 namespace kvr {
 namespace {
+
+// The help, the README and the manual page name the end's give-up time in seconds.
+static_assert(kEndGiveUpNanoseconds == 3000000000, "the help says 3 seconds");
 
 constexpr char kHelp[] =
     "Usage: kvr_dmp <path> <start> <stop> <command> <outfile>\n"
