@@ -40,7 +40,7 @@ struct CnamesPath {
 // Whether each file (name file, add file) was found a regular one in this run. Once is enough
 // for a regular file, and a look per fetch would cost; one that is not is looked at anew at each
 // fetch until it is.
-bool g_kind_checked[2];
+bool g_found_regular[2];
 
 // Opens one CNAMES file; one that cannot be opened, or is not a regular file, leaves a note for
 // the program end to name it and say why, so an empty listing has a reason. One that is not a
@@ -56,9 +56,9 @@ FileHandle OpenNoted(const CnamesPath& path, int which, bool* would_wait) {
   } else if (handle == kNoHandle) {
     const OpenOutcome outcome = LastOpenOutcome();
     NoteFileOnce(outcome.host_path, outcome.host_error);
-  } else if (!g_kind_checked[which]) {
-    g_kind_checked[which] = FileIsRegular(handle);
-    if (!g_kind_checked[which]) {
+  } else if (!g_found_regular[which]) {
+    g_found_regular[which] = FileIsRegular(handle);
+    if (!g_found_regular[which]) {
       NoteFileOnce(LastOpenOutcome().host_path, kHostErrnoNotRegular);
       FileClose(handle);
       return kNoHandle;
