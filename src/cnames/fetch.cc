@@ -97,7 +97,9 @@ IoStatus FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_reco
   const FileHandle add_file = would_wait ? kNoHandle : OpenNoted(add_path, 1, &would_wait);
 
   uint8_t header[kNameHeaderSize] = {0, 0};
-  const bool header_read = ReadWhole(name_file, header, kNameHeaderSize, name_path, 0);
+  // A fetch that would wait reads nothing: it is tried again whole.
+  const bool header_read =
+      !would_wait && ReadWhole(name_file, header, kNameHeaderSize, name_path, 0);
   const uint16_t record_size = static_cast<uint16_t>(header[0] | header[1] << 8);
   // Exact in 32 bits for every n and record size: -2,147,450,878 to 2,147,385,347.
   const int32_t name_position = n * static_cast<int32_t>(record_size) + 2;
@@ -105,7 +107,7 @@ IoStatus FetchConference(ConferenceNo n, uint8_t* name_record, uint8_t* add_reco
   const uint16_t name_wanted =
       static_cast<uint16_t>(std::min<size_t>(record_size, kNameRecordCapacity));
 
-  bool complete = !would_wait && header_read && name_position >= 0 && add_position >= 0;
+  bool complete = header_read && name_position >= 0 && add_position >= 0;
   if (complete) {
     FileSeek(name_file, kSeekFromStart, name_position);
     complete = ReadWhole(name_file, name_record, name_wanted, name_path, 0);
