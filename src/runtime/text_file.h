@@ -11,9 +11,8 @@
 
 namespace kvr {
 
-// Bytes held before a write to the host. Each write is also a point where the screen is brought up
-// to date first, so fewer, larger writes keep a slow terminal from being sent more than it can
-// take.
+// Bytes held before a write to the host: each write is a system call, so they are few and large.
+// The whole lines held when a run is cut short go out at its end (TextFlushWholeLines).
 inline constexpr size_t kTextBufferSize = 65536;
 
 // Room beyond the buffer for the one line a cut write was given (TextKeepLine): more than any
