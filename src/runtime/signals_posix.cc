@@ -115,7 +115,8 @@ void OnContinue(int) {
 }  // namespace
 
 void InstallSignalHandling() {
-  // Without SA_RESTART a wait on a FIFO or a stuck pipe returns EINTR, so the run can act.
+  // Without SA_RESTART, so any host call they interrupt ends with EINTR and the run can act. The
+  // one wait's poll ends so either way; no open or write to the output file blocks any more.
   Handle(SIGINT, OnBreak, 0);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
     Handle(sig, OnEnding, 0);
