@@ -6,9 +6,9 @@
 namespace kvr {
 
 RunResult FetchStep(ConferenceNo n) {
-  static constexpr int kNoDescriptor = -1;
+  // A lease being given up has no descriptor to wait on: tried again on the short timer.
   const IoStatus fetched =
-      UntilDone([n] { return FetchConference(n, NameRecord, AddRecord); }, &kNoDescriptor);
+      UntilDone([n] { return FetchConference(n, NameRecord, AddRecord); }, &kBesideTimer);
   return fetched == IoStatus::kInterrupted ? PendingSignalResult() : RunResult{};
 }
 
