@@ -23,6 +23,13 @@ using kvr::testing::WriteFile;
 
 TextFile g_file;
 
+// Appends to *got every byte the non-blocking reader holds now.
+void TakeQueued(int reader, std::string* got) {
+  char chunk[65536];
+  for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;)
+    got->append(chunk, static_cast<size_t>(n));
+}
+
 class TextFileTest : public ::testing::Test {
  protected:
   void TearDown() override { TextClose(g_file); }
@@ -210,13 +217,10 @@ TEST_F(TextFileTest, AWriteOrCloseThatWouldWaitSaysSoAndLosesNothing) {
   ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
   ASSERT_EQ(TextRewrite(g_file, fifo.c_str(), {}), IoStatus::kDone);
   std::string got, expected;
-  char chunk[65536];
   int waits = 0;
   auto take = [&] {
     ++waits;
-    ssize_t n;
-    while ((n = read(reader, chunk, sizeof chunk)) > 0)
-      got.append(chunk, static_cast<size_t>(n));
+    TakeQueued(reader, &got);
   };
   for (int i = 0; i < 20000; ++i) {
     const std::string line = "line " + std::to_string(i);
@@ -271,15 +275,9 @@ TEST_F(TextFileTest, ALineWhoseWriteWasCutIsKeptWholeForTheEnd) {
     EXPECT_TRUE(TextKeepLine(g_file, line, text_taken));
     expected += line + "\r\n";
     std::string got;
-    char chunk[65536];
-    for (size_t taken = 0; TextFlushWholeLines(g_file, &taken) == IoStatus::kWouldWait;) {
-      ssize_t n;
-      while ((n = read(reader, chunk, sizeof chunk)) > 0)
-        got.append(chunk, static_cast<size_t>(n));
-    }
-    ssize_t n;
-    while ((n = read(reader, chunk, sizeof chunk)) > 0)
-      got.append(chunk, static_cast<size_t>(n));
+    for (size_t taken = 0; TextFlushWholeLines(g_file, &taken) == IoStatus::kWouldWait;)
+      TakeQueued(reader, &got);
+    TakeQueued(reader, &got);
     HostClose(g_file.fd);
     g_file.fd = -1;
     close(reader);
@@ -324,10 +322,7 @@ TEST_F(TextFileTest, AFullPipeAtTheEndGetsWholeLinesOnly) {
     size_t taken = 0;
     EXPECT_EQ(TextFlushWholeLines(g_file, &taken), IoStatus::kWouldWait);
     std::string got;
-    char chunk[65536];
-    ssize_t n;
-    while ((n = read(reader, chunk, sizeof chunk)) > 0)
-      got.append(chunk, static_cast<size_t>(n));
+    TakeQueued(reader, &got);
     HostClose(g_file.fd);
     close(reader);
     ASSERT_FALSE(got.empty());
