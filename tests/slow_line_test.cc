@@ -109,7 +109,10 @@ int WriteForFourSeconds() {
 TEST(SlowLineAtAFixedRate, OnceItsPaceIsKnownADrawingGoesOnlyWhenTheLineHasCarriedTheLast) {
   SlowTerminal line;
   line.term = kTerm;
-  line.bytes_per_second = 9600;
+  // Slow enough that a reader late by a busy machine's scheduling holds little more than its
+  // pace says (at 9600 B/s a loaded 2-core run held 12 KB), yet a queue behind the drawings
+  // still fills within the run.
+  line.bytes_per_second = 4800;
   const TerminalRun run = RunFunctionOnSlowTerminal(WriteForFourSeconds, line);
   ASSERT_EQ(run.exit_status, 0) << "signal " << run.signal;
   // What the reader still had to take when the program was gone: what the line held then.
