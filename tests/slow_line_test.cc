@@ -55,12 +55,7 @@ bool EndsWithTheGiveBack(const std::string& bytes, int rows) {
 
 class SlowLine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kvr::testing::FixtureCnames big;
-    for (int n = 1; n <= 32767; ++n)
-      big.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, " text"});
-    kvr::testing::WriteCnames(dir_.path, big);
-  }
+  void SetUp() override { kvr::testing::WriteLongSet(dir_.path); }
 
   // A dump of the long set on a 200x40 terminal: its drawings, every cell written, fill the queue
   // within the run, and one whole drawing still fits in it.

@@ -43,10 +43,7 @@ class TerminalGivenBack : public ::testing::Test {
  protected:
   void SetUp() override {
     // Conferences 1 to 32767, none empty: far more than a stalled terminal holds.
-    kvr::testing::FixtureCnames big;
-    for (int n = 1; n <= 32767; ++n)
-      big.conferences.push_back({n, "CONF" + std::to_string(n), n % 6, " text"});
-    kvr::testing::WriteCnames(dir_.path, big);
+    kvr::testing::WriteLongSet(dir_.path);
   }
 
   // A dump of the long set on terminal, which must end well.

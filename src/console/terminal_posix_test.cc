@@ -89,18 +89,23 @@ struct Pty {
   _exit(0);
 }
 
-TEST(TerminalOpen, TakesTheSizeAndTheTakeTurnsEchoOffAndGivesItBack) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave_name = ptsname(master);
+// Runs child in a process of its own with the slave's name of a new pseudo-terminal, whose master
+// is left in *master; the child's exit code, -1 when it did not exit.
+int ExitCodeOnAPseudoTerminal(void (*child)(const char*), int* master) {
+  *master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (*master < 0 || grantpt(*master) != 0 || unlockpt(*master) != 0) return -1;
+  const std::string slave_name = ptsname(*master);
   const pid_t pid = fork();
-  if (pid == 0) UseTerminal(slave_name.c_str());
+  if (pid == 0) child(slave_name.c_str());
   int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(TerminalOpen, TakesTheSizeAndTheTakeTurnsEchoOffAndGivesItBack) {
+  int master = -1;
+  EXPECT_EQ(ExitCodeOnAPseudoTerminal(UseTerminal, &master), 0);
+  ASSERT_GE(master, 0);
   char got[64] = {};
   fcntl(master, F_SETFL, O_NONBLOCK);
   const ssize_t n = read(master, got, sizeof got - 1);
@@ -139,18 +144,9 @@ TEST(TerminalOpen, TakesTheSizeAndTheTakeTurnsEchoOffAndGivesItBack) {
 }
 
 TEST(TerminalTake, FromABackgroundProcessGroupTouchesNothingAndIsNotStopped) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave_name = ptsname(master);
-  const pid_t pid = fork();
-  if (pid == 0) TakeFromTheBackground(slave_name.c_str());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  close(master);
+  int master = -1;
+  EXPECT_EQ(ExitCodeOnAPseudoTerminal(TakeFromTheBackground, &master), 0);
+  if (master >= 0) close(master);
 }
 
 TEST(TerminalOpen, NoControllingTerminalIsNone) {
