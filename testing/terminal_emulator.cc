@@ -101,6 +101,19 @@ void TerminalEmulator::Lines(int n, bool insert) {
   pending_wrap = false;
 }
 
+void TerminalEmulator::EraseInRow(int from, int to) {
+  for (int col = from; col <= to && col <= cols; ++col)
+    Erase(col, y);
+}
+
+void TerminalEmulator::EraseToScreenEnd() {
+  EraseInRow(x, cols);
+  for (int row = y + 1; row <= rows; ++row) {
+    for (int col = 1; col <= cols; ++col)
+      Erase(col, row);
+  }
+}
+
 void TerminalEmulator::LineFeed() {
   pending_wrap = false;
   if (y == bottom) {
@@ -156,24 +169,17 @@ void TerminalEmulator::Csi(std::string_view params, char final) {
       x = std::min(x + arg(0, 1), cols);
       break;
     case 'K':
-      for (int col = x; col <= cols; ++col)
-        Erase(col, y);
+      EraseInRow(x, cols);
       break;
     case 'X':
       if (!erases_characters) {
         unknown += "CSI " + std::string(params) + final + ";";
         break;
       }
-      for (int col = x; col < x + arg(0, 1) && col <= cols; ++col)
-        Erase(col, y);
+      EraseInRow(x, x + arg(0, 1) - 1);
       break;
     case 'J':
-      for (int col = x; col <= cols; ++col)
-        Erase(col, y);
-      for (int row = y + 1; row <= rows; ++row) {
-        for (int col = 1; col <= cols; ++col)
-          Erase(col, row);
-      }
+      EraseToScreenEnd();
       break;
     case 'r':
       top = arg(0, 1);
@@ -370,16 +376,10 @@ size_t TerminalEmulator::ActStrict(const std::string& bytes, size_t i) {
       x = 1;
       break;
     case kEl:
-      for (int col = x; col <= cols; ++col)
-        Erase(col, y);
+      EraseInRow(x, cols);
       break;
     case kEd:
-      for (int col = x; col <= cols; ++col)
-        Erase(col, y);
-      for (int row = y + 1; row <= rows; ++row) {
-        for (int col = 1; col <= cols; ++col)
-          Erase(col, row);
-      }
+      EraseToScreenEnd();
       break;
     case kInd:
       LineFeed();
@@ -406,8 +406,7 @@ size_t TerminalEmulator::ActStrict(const std::string& bytes, size_t i) {
       x = std::min(x + (best_cap == kCuf ? a : 1), cols);
       break;
     case kEch:
-      for (int col = x; col < x + a && col <= cols; ++col)
-        Erase(col, y);
+      EraseInRow(x, x + a - 1);
       break;
     case kSmacs:
       if (!acs_ready) unknown += "smacs before enacs;";

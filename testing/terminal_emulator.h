@@ -73,6 +73,10 @@ struct TerminalEmulator {
   void ScrollUp(int n);
   void Lines(int n, bool insert);
   void Erase(int x, int y);
+  // Erases the cursor's row from column from to column to (cut at the right edge).
+  void EraseInRow(int from, int to);
+  // Erases from the cursor to the end of the screen.
+  void EraseToScreenEnd();
   void Csi(std::string_view params, char final);
   void Sgr(const std::vector<int>& p);
   // The glyph at bytes[i], i moved past it; false when bytes end inside it.

@@ -132,7 +132,7 @@ WaitEnd ConsoleWaitBeside(int fd, EndWait* give_up) {
     if (g_link.tty >= 0 && !g_link.taken && !g_link.given_back)
       milliseconds = Shorter(milliseconds, kForegroundLookMilliseconds);
     const int tty = busy && g_link.unsent_count > 0 ? g_link.tty : -1;
-    const int ready = HostWaitWritable(fd >= 0 ? fd : -1, tty, milliseconds);
+    const int ready = HostWaitWritable(fd, tty, milliseconds);
     if (fd >= 0 && (ready & kFirstWritable) != 0) return WaitEnd::kReady;
     // Not writable for the whole round: a full queue too.
     if (tty >= 0 && (ready & kSecondWritable) == 0)

@@ -37,9 +37,9 @@ int HostWriteNow(int fd, const uint8_t* bytes, size_t count, WritePieces pieces,
 inline constexpr int kFirstWritable = 1;  // fd takes bytes (or has failed: the next write says why)
 inline constexpr int kSecondWritable = 2;  // also_fd does
 
-// The program's one poll: waits until fd would take bytes, or also_fd would (either may be -1:
-// not looked at), or milliseconds pass (-1: no limit), or a signal arrives. Returns which of
-// kFirstWritable and kSecondWritable hold (0: the time passed or a signal came).
+// The program's one poll: waits until fd would take bytes, or also_fd would (either may be
+// negative: not looked at), or milliseconds pass (-1: no limit), or a signal arrives. Returns which
+// of kFirstWritable and kSecondWritable hold (0: the time passed or a signal came).
 int HostWaitWritable(int fd, int also_fd, int milliseconds);
 
 }  // namespace kvr
