@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <memory>
 #include <string>
 
 #include "testing/cnames_fixture.h"
+#include "testing/fifo_reader.h"
 #include "testing/pane_run.h"
 #include "testing/signal_process.h"
 #include "testing/temp_dir.h"
@@ -112,20 +114,28 @@ TEST_F(FreshLine, RunTimeErrorReportAndPromptEachOnALineOfTheirOwn) {
   EXPECT_EQ(RowText(t, 23, 1, 8), "    40  ");
 }
 
-// A long listing of the long set, ended from outside once it draws.
+// A long listing of the long set, ended from outside while it goes. Its output file is a FIFO
+// the test takes nothing from until then: the run waits for room with its window full of lines,
+// so however fast or loaded the machine, it cannot end before it is ended.
 class FreshLineOfALongRun : public FreshLine {
  protected:
   void SetUp() override {
     FreshLine::SetUp();
     if (IsSkipped()) return;
     testing::WriteLongSet(dir_.path);
+    file_ = std::make_unique<testing::FifoReader>(dir_.path + "/out.fifo");
   }
-  PaneStart LongStart() const { return Start({dir_.path, "1", "32767", "A", "out.txt"}); }
+  PaneStart LongStart() const { return Start({dir_.path, "1", "32767", "A", "out.fifo"}); }
+  // Waits until the run waits for room in its output file.
+  static bool Waiting(const PaneRun& run, const testing::FifoReader& file) {
+    return run.WaitForText("CONF") && file.WaitUntilFull(run.ProgramPid());
+  }
+  std::unique_ptr<testing::FifoReader> file_;
 };
 
 TEST_F(FreshLineOfALongRun, CtrlCLeavesTheBreakAboveThePrompt) {
   PaneRun run(LongStart());
-  ASSERT_TRUE(run.WaitForText("CONF"));
+  ASSERT_TRUE(Waiting(run, *file_));
   run.Keys("C-c");
   const TerminalEmulator t = AtPrompt(run);
   ASSERT_EQ(run.ExitStatus(), 255) << "the run ended before the break";
@@ -136,9 +146,10 @@ TEST_F(FreshLineOfALongRun, CtrlCLeavesTheBreakAboveThePrompt) {
 
 TEST_F(FreshLineOfALongRun, EndingSignalKeepsTheLastLineAboveThePrompt) {
   PaneRun run(LongStart());
-  ASSERT_TRUE(run.WaitForText("CONF"));
-  ASSERT_GT(run.ProgramPid(), 0);
+  ASSERT_TRUE(Waiting(run, *file_));
   SignalProcess(run.ProgramPid(), SIGTERM);
+  // A live reader: the end writes out the lines it holds, then the run goes.
+  file_->TakeAll();
   const TerminalEmulator t = AtPrompt(run);
   ASSERT_EQ(run.ExitStatus(), 128 + SIGTERM) << "the run ended before the signal";
   ExpectPromptAt(t, 25);
