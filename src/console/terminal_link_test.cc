@@ -28,6 +28,15 @@ void CountDrawing(const uint8_t* bytes, size_t count) {
 }
 
 // Large state: kept off the stack, fresh for each test.
+// Opens a new pseudo-terminal, both ends non-blocking: the test reads its far end, the link writes
+// its near one. False when the host has none to give.
+bool OpenPseudoTerminal(int* reader, int* tty) {
+  *reader = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (*reader < 0 || grantpt(*reader) != 0 || unlockpt(*reader) != 0) return false;
+  *tty = open(ptsname(*reader), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  return *tty >= 0;
+}
+
 struct Fixture {
   Fixture() {
     g_drawings = 0;
@@ -59,12 +68,8 @@ TEST(LinkSend, WithNothingToShowTheScreenSpendsItsBellsAndScrollAndHoldsNothing)
 
 TEST(LinkSend, ATerminalThatTakesNothingGetsNoNewDrawingUntilItHasTakenTheLast) {
   Fixture f;
-  const int reader = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  ASSERT_EQ(grantpt(reader), 0);
-  ASSERT_EQ(unlockpt(reader), 0);
-  const int tty = open(ptsname(reader), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(tty, 0);
+  int reader = -1, tty = -1;
+  ASSERT_TRUE(OpenPseudoTerminal(&reader, &tty));
   LinkStart(*f.link, tty, CountDrawing, true, 80, 25);
   int round = 0;
   for (bool all_taken = true; all_taken; ++round) {
@@ -150,12 +155,8 @@ void SerialDrawing(const uint8_t*, size_t count) {
 
 TEST(LinkDraw, OnALineThatReportsItsQueueThePaceIsLearntAndADrawingGoesAtItsLowMark) {
   Fixture f;
-  const int reader = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  ASSERT_EQ(grantpt(reader), 0);
-  ASSERT_EQ(unlockpt(reader), 0);
-  const int tty = open(ptsname(reader), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(tty, 0);
+  int reader = -1, tty = -1;
+  ASSERT_TRUE(OpenPseudoTerminal(&reader, &tty));
   g_serial = {};
   LinkStart(*f.link, tty, SerialDrawing, true, 80, 25);
   g_serial.link = f.link.get();
