@@ -3,6 +3,7 @@
 # on any host, so that the ways FreeBSD and macOS go are built and tested on Linux too.
 #   KVR_HAVE_MEMRCHR           memrchr (glibc, musl, FreeBSD; not macOS)
 #   KVR_HAVE_POLL_ON_TERMINAL  poll works on a terminal (not macOS, whose poll answers POLLNVAL)
+#   KVR_HAVE_EPOLL             epoll (Linux): a terminal's wake-ups of its writers can be watched
 include(CheckCXXSourceCompiles)
 option(KVR_PORTABLE_FALLBACKS "Take every host fallback, as a system without Linux's calls would"
        OFF)
@@ -21,6 +22,12 @@ set(kvr_features "")
 if(KVR_HAVE_MEMRCHR)
   target_compile_definitions(kvr_host_features INTERFACE KVR_HAVE_MEMRCHR)
   list(APPEND kvr_features KVR_HAVE_MEMRCHR)
+endif()
+check_cxx_source_compiles("#include <sys/epoll.h>
+int main() { return epoll_create1(EPOLL_CLOEXEC) < 0 && EPOLLET != 0 ? 1 : 0; }" KVR_HAVE_EPOLL)
+if(KVR_HAVE_EPOLL)
+  target_compile_definitions(kvr_host_features INTERFACE KVR_HAVE_EPOLL)
+  list(APPEND kvr_features KVR_HAVE_EPOLL)
 endif()
 if(NOT APPLE)
   target_compile_definitions(kvr_host_features INTERFACE KVR_HAVE_POLL_ON_TERMINAL)

@@ -59,6 +59,8 @@ void GiveTerminalBackFromSignal() {
 void Start(int tty, const TerminalTraits& traits, DrawSink sink, bool gathering, int cols, int rows,
            int shown_cols, int shown_rows) {
   LinkStart(g_link, tty, sink, gathering, shown_cols, shown_rows);
+  // Before the first write: the watch takes the wake of each write of the link's own away.
+  if (tty >= 0) g_link.carry_watch = TerminalWatchCarry(tty);
   g_link.traits = traits;
   // Only a terminal needs its character set: without one the run asks nothing of the locale.
   if (tty >= 0) GlyphTableOfLocale(g_link.glyphs);

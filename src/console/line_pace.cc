@@ -1,5 +1,5 @@
 // The line's pace from the moments the terminal's queue was full, or from the queue it reports,
-// and when what the line holds is stale.
+// whether it has carried the last drawing, and when what the line holds is stale.
 #include "console/line_pace.h"
 
 #include <algorithm>
@@ -8,6 +8,15 @@ namespace kvr {
 
 void PaceTook(LinePace& pace, int64_t now, size_t given, size_t taken) {
   if (taken > 0) {
+    // A drawing that goes uncarried is a probe: the next one waits twice as long for the line.
+    if (pace.carried) {
+      pace.probe_nanos = kPaceCarryProbeNanoseconds;
+    } else if (now - pace.handed_at >= pace.probe_nanos) {
+      pace.probe_nanos = std::min(pace.probe_nanos * 2, kPaceCarryProbeLongestNanoseconds);
+    }
+    pace.carried = false;
+    pace.handed_at = now;
+    pace.uncarried += taken;
     pace.taken += taken;
     pace.handed += taken;
     pace.took_since_full = true;
@@ -52,6 +61,17 @@ void PaceTook(LinePace& pace, int64_t now, size_t given, size_t taken) {
   pace.drop_due = true;
 }
 
+void PaceCarried(LinePace& pace) {
+  pace.tells_carried = true;
+  pace.carried = true;
+  pace.uncarried = 0;
+}
+
+void PaceCarryUnknown(LinePace& pace) {
+  pace.carried = true;
+  pace.uncarried = 0;
+}
+
 void PaceQueued(LinePace& pace, int64_t now, long queued) {
   if (queued > 0) pace.reports = true;
   if (!pace.reports) return;
@@ -88,9 +108,12 @@ void PaceDropped(LinePace& pace, int64_t now) {
   pace.handed = 0;
   pace.busy_nanos = 0;
   pace.busy_carried = 0;
+  pace.carried = true;
+  pace.uncarried = 0;
 }
 
 bool PaceBusy(const LinePace& pace, int64_t now, int64_t slack) {
+  if (pace.tells_carried && !pace.carried && now - pace.handed_at < pace.probe_nanos) return true;
   if (pace.reports && pace.report_at > 0) {
     if (pace.report_queued <= 0) return false;
     // Not yet known how fast it goes: the next drawing waits for an empty queue.
@@ -100,6 +123,10 @@ bool PaceBusy(const LinePace& pace, int64_t now, int64_t slack) {
 }
 
 bool PaceHoldsMuch(const LinePace& pace, int64_t now) {
+  // A drop gains nothing on what the reading side already holds.
+  if (pace.tells_carried && !pace.carried &&
+      pace.uncarried > kPaceReadingSideBytes + kPaceLittleBytes)
+    return true;
   if (pace.reports && pace.report_at > 0 && pace.report_queued > 0) {
     if (pace.nanos_per_byte == 0) return pace.report_queued > kPaceLittleBytes;
     return pace.busy_until - now > kPaceLittleNanoseconds;

@@ -1,7 +1,8 @@
 // What the line to the terminal shows of its speed, and when what it holds is stale. A line shows
-// it is slower than the drawings by a write that takes less than it was given (the only sign a
-// pseudo-terminal gives: its output queue always reads 0) or by an output queue the terminal
-// reports (a serial line). From then on a drawing goes only once the line has carried the last.
+// it is slower than the drawings by a write that takes less than it was given (a pseudo-terminal's
+// output queue always reads 0), by an output queue the terminal reports (a serial line), or by
+// the moments it has carried all but a little of what it was handed (its reader or driver wakes
+// the writers then). From then on a drawing goes only once the line has carried the last.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,20 @@ inline constexpr int64_t kPaceReportWindowNanoseconds = 200000000;
 // What a queue may hold at the end and still be "a little": the final drawing goes behind it.
 inline constexpr int64_t kPaceLittleNanoseconds = 250000000;
 inline constexpr long kPaceLittleBytes = 512;
+// Where the line tells when it has carried: a drawing that it has not carried after this long
+// goes all the same (a wake can be missed, when the reader took everything before the look after
+// the write), and each such drawing in a row waits twice as long, up to the longest.
+inline constexpr int64_t kPaceCarryProbeNanoseconds = 250000000;
+inline constexpr int64_t kPaceCarryProbeLongestNanoseconds = 4000000000;
+// A look at the watch this long after the write began may come after the reader took everything:
+// its wake and the write's own are one wake then, and the look cannot tell them apart.
+inline constexpr int64_t kPaceCarryLookNanoseconds = 50000;
+// A line that tells wakes the writers at a read that leaves it holding 128 bytes or fewer: a
+// first write no longer than this shows at the reader's first read whether the line tells.
+inline constexpr size_t kPaceFirstWriteBytes = 64;
+// What the far side of a pseudo-terminal holds once it has read it from the queue: no drop takes
+// it back.
+inline constexpr size_t kPaceReadingSideBytes = 4096;
 
 struct LinePace {
   bool slow = false;           // the line has shown it is slower than the drawings
@@ -37,14 +52,28 @@ struct LinePace {
   size_t handed = 0;        // taken since that report
   int64_t busy_nanos = 0;   // the window so far: time in which the line never ran dry
   size_t busy_carried = 0;  // what it carried meanwhile
+  // Learning from the moments the line has carried.
+  bool tells_carried = false;  // such a moment has come: the line tells them
+  bool carried = true;         // it has carried all but a little of what it was handed
+  int64_t handed_at = 0;       // the last write that it took
+  size_t uncarried = 0;        // what it took since the line last carried
+  int64_t probe_nanos = kPaceCarryProbeNanoseconds;  // not carried: the next drawing goes then
 };
 
 // Notes that at now (monotonic nanoseconds, above 0) the terminal took taken of given bytes (given
-// 1, taken 0: it stayed unwritable through a wait). The first full moment makes the line slow, and
+// 1, taken 0: it stayed unwritable through a wait). What it took is not carried yet. The first full
+// moment makes the line slow, and
 // what it holds due to be dropped; between full moments just after steps of room everything taken
 // went down the line, which gives the pace, and the queue then holds stale drawings: due to be
 // dropped once more. A line already paced that fills has slowed: it is learnt anew.
 void PaceTook(LinePace& pace, int64_t now, size_t given, size_t taken);
+
+// Notes that the line showed it had carried all but a little of what it was handed.
+void PaceCarried(LinePace& pace);
+
+// Notes that whether the line has carried what it took last cannot be told (the look after the
+// write came late): the next drawing goes as it would on a line that never tells.
+void PaceCarryUnknown(LinePace& pace);
 
 // Notes the terminal's own report at now of the bytes in its queue (0: empty, or not reported).
 // While the line never runs dry, what left the queue gives the pace.

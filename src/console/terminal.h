@@ -37,6 +37,16 @@ long TerminalSendOnce(int fd, const uint8_t* bytes, size_t count);
 // known. A pseudo-terminal always says 0: its buffer only shows by a write that would wait.
 int TerminalQueued(int fd);
 
+// Watches the terminal for the moments its line has carried all but a little of what it was
+// handed: a pseudo-terminal's reader, or a serial port's driver, wakes the terminal's writers
+// then. Returns a descriptor to look with (TerminalCarried), or -1 where the host cannot watch,
+// and where the process's descriptors are too few to spare one from the files of the run.
+int TerminalWatchCarry(int fd);
+
+// Whether the terminal woke its writers since the last look. Every write to it wakes them too: a
+// look right after the link's own write takes that wake away. Never waits.
+bool TerminalCarried(int watch);
+
 // Whether the process group is the terminal's foreground group, or the terminal is not the
 // controlling one, so it may set the terminal's modes and write to it without being stopped. Safe
 // in a signal handler.

@@ -8,6 +8,7 @@
 // whole; after the give-back nothing more is drawn.
 #include "console/terminal_link.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -37,13 +38,26 @@ void Forget(TerminalLink& link, Screen& s) {
 // Hands the terminal what is left of the last drawing. Returns whether all of it is taken.
 bool SendUnsent(TerminalLink& link, Screen& s) {
   if (link.unsent_count == 0 || link.tty < 0) return true;
-  const long taken = TerminalSendSome(link.tty, link.unsent, link.unsent_count);
+  size_t count = link.unsent_count;
+  // Whether the line tells when it has carried shows only at a read that leaves it little, and a
+  // gathered run's drawings wait for that once it does: the rest of the first drawing goes with
+  // the next drawing, when the line has shown whether it tells.
+  if (!link.wrote && link.gathering && link.carry_watch >= 0)
+    count = std::min(count, kPaceFirstWriteBytes);
+  const int64_t began = MonotonicNanoseconds();
+  const long taken = TerminalSendSome(link.tty, link.unsent, count);
   if (taken == kTerminalGone) {
     Forget(link, s);
     return true;
   }
+  // The write's own wake of the writers says nothing of the line.
+  if (taken > 0 && link.carry_watch >= 0) link.carried(link.carry_watch);
+  if (taken > 0) link.wrote = true;
+  const int64_t now = MonotonicNanoseconds();
   // Less taken than given is a full queue, whatever the terminal's output queue reads.
-  PaceTook(link.pace, MonotonicNanoseconds(), link.unsent_count, static_cast<size_t>(taken));
+  PaceTook(link.pace, now, count, static_cast<size_t>(taken));
+  if (taken > 0 && link.carry_watch >= 0 && now - began > kPaceCarryLookNanoseconds)
+    PaceCarryUnknown(link.pace);
   if (!link.unsent_is_redraw) link.progress += static_cast<uint64_t>(taken);
   link.unsent += taken;
   link.unsent_count -= static_cast<size_t>(taken);
@@ -52,6 +66,15 @@ bool SendUnsent(TerminalLink& link, Screen& s) {
 
 long ReportedQueue(int tty) {
   return TerminalQueued(tty);
+}
+
+// What the line shows of its progress now: the queue it reports, and whether it has carried (a
+// drawing of each call, without gathering, waits only for the terminal to take it).
+void LookAtLine(TerminalLink& link, int64_t now) {
+  PaceQueued(link.pace, now, link.queued(link.tty));
+  if (link.gathering && link.carry_watch >= 0 && !link.pace.carried &&
+      link.carried(link.carry_watch))
+    PaceCarried(link.pace);
 }
 
 // What the terminal has not sent on is stale: it goes, and the next drawing is whole.
@@ -113,6 +136,9 @@ void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int s
   link.traits = Ecma48Traits(false, false, false);
   link.pace = {};
   link.queued = ReportedQueue;
+  link.carry_watch = -1;
+  link.carried = TerminalCarried;
+  link.wrote = false;
   link.cut = false;
   link.may_drop = true;
   BuildGlyphTable(GlyphMode::kUtf8, nullptr, link.glyphs);
@@ -187,7 +213,7 @@ bool LinkSend(TerminalLink& link, Screen& s) {
     return true;
   }
   if (link.tty >= 0 && !LinkTakeTerminal(link, false)) return true;
-  if (link.tty >= 0) PaceQueued(link.pace, MonotonicNanoseconds(), link.queued(link.tty));
+  if (link.tty >= 0) LookAtLine(link, MonotonicNanoseconds());
   // Two drops at most: a line learnt anew may show itself full again at once.
   for (int drops = 0;;) {
     SendUnsent(link, s);
@@ -247,9 +273,9 @@ bool LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
   if (now - link.held_since < kLinkMaxHoldNanoseconds || now < link.next_try) return false;
   // On a line known to be slow, a drawing waits until the line is nearly through with the last
   // ones: sent sooner it would only queue behind them, and the screen would show later. What the
-  // terminal reports of its queue is looked at anew for that, not at every call.
+  // line shows of its progress is looked at anew for that, not at every call.
   const int64_t at = MonotonicNanoseconds();
-  if (link.tty >= 0 && link.taken) PaceQueued(link.pace, at, link.queued(link.tty));
+  if (link.tty >= 0 && link.taken) LookAtLine(link, at);
   if (PaceBusy(link.pace, at, kLinkMaxHoldNanoseconds)) {
     link.next_try = now + kRetryNanoseconds;
   } else {
@@ -264,7 +290,7 @@ void LinkBeginEnd(TerminalLink& link) {
     // What a slow line holds beyond a little would keep the final screen from the user long
     // after the program has gone.
     const int64_t now = MonotonicNanoseconds();
-    PaceQueued(link.pace, now, link.queued(link.tty));
+    LookAtLine(link, now);
     if (PaceHoldsMuch(link.pace, now)) link.pace.drop_due = true;
   }
   if (link.resized_at != 0 && MonotonicNanoseconds() - link.resized_at < kLateResizeNanoseconds)

@@ -19,6 +19,9 @@ using LinkClock = int64_t (*)();
 // The bytes the terminal reports in its output queue (0: none, or not reported, as on a
 // pseudo-terminal); tests drive it to stand for a serial line.
 using LinkQueueReport = long (*)(int tty);
+// Whether the line woke the terminal's writers since the last look at watch (terminal.h); tests
+// drive it to stand for a line's reader.
+using LinkCarryLook = bool (*)(int watch);
 
 // How long after a resize a terminal may still tell a further one. A terminal that coalesces
 // resizes (tmux, for a shrink and grow back) shows the last size at once but reports it a quarter
@@ -48,6 +51,9 @@ struct TerminalLink {
                            // bce, ech or rep) unless set after the start
   LinePace pace;           // how fast the line carries what the terminal takes (real time)
   LinkQueueReport queued;  // the terminal's output queue, as it reports it
+  int carry_watch;         // what tells when the line has carried (TerminalWatchCarry); -1: none
+  LinkCarryLook carried;   // looks at it
+  bool wrote;              // the terminal has taken a write of the link's: the first is short
   // A drop or a stop may have cut a sequence short: the next drawing ends it first, and is whole.
   bool cut;
   // What the line holds may be dropped when it is stale: during the run; once during the end (the
@@ -80,7 +86,7 @@ struct TerminalLink {
 };
 
 // A link to tty (-1: none) and sink, gathering or not, to a terminal of shown_cols x shown_rows
-// whose content is not known; nothing held, nothing unsent, the clock monotonic.
+// whose content is not known; nothing held, nothing unsent, the clock monotonic, no carry watch.
 void LinkStart(TerminalLink& link, int tty, LinkSink sink, bool gathering, int shown_cols,
                int shown_rows);
 

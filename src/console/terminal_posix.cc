@@ -2,11 +2,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "console/terminal.h"
 #include "runtime/host_io.h"
+
+#ifdef KVR_HAVE_EPOLL
+#include <sys/epoll.h>
+#endif
 
 namespace kvr {
 namespace {
@@ -67,6 +72,40 @@ long TerminalSendOnce(int fd, const uint8_t* bytes, size_t count) {
 int TerminalQueued(int fd) {
   int queued = 0;
   return ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 ? queued : 0;
+}
+
+int TerminalWatchCarry(int fd) {
+#ifdef KVR_HAVE_EPOLL
+  // The output file and the two record files come later, each needing a descriptor of its own:
+  // under a limit this low the watch could be the one that leaves them none.
+  constexpr rlim_t kSpareDescriptors = 16;
+  struct rlimit limit = {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < kSpareDescriptors) return -1;
+  const int watch = epoll_create1(EPOLL_CLOEXEC);
+  if (watch < 0) return -1;
+  // Edge-triggered: every wake of the writers is one event, though the terminal stays writable.
+  struct epoll_event wake = {};
+  wake.events = EPOLLOUT | EPOLLET;
+  if (epoll_ctl(watch, EPOLL_CTL_ADD, fd, &wake) != 0) {
+    close(watch);
+    return -1;
+  }
+  TerminalCarried(watch);  // the first look reports it writable: that says nothing yet
+  return watch;
+#else
+  (void)fd;
+  return -1;
+#endif
+}
+
+bool TerminalCarried(int watch) {
+#ifdef KVR_HAVE_EPOLL
+  struct epoll_event wake;
+  return epoll_wait(watch, &wake, 1, 0) > 0;
+#else
+  (void)watch;
+  return false;
+#endif
 }
 
 bool TerminalInForeground(int fd) {
