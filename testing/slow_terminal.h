@@ -12,6 +12,7 @@ struct SlowTerminal {
   int rows = 25;
   long bytes_per_second = 0;  // what the reader takes at most; 0: whatever comes, at once
   double stall_seconds = 0;   // the reader takes nothing at all for this long first
+  bool rest_at_once = false;  // once the program has gone, the reader takes the rest at once
   std::string cwd;            // where the program runs; empty: here
   // A program still running then is killed and fails the test (a slow line's run may take long).
   double give_up_seconds = 600;

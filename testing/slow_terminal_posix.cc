@@ -122,7 +122,7 @@ TerminalRun Run(const SlowTerminal& terminal, const Arg& arg) {
     size_t allowed = sizeof buffer;
     if (now < read_from) {
       allowed = 0;
-    } else if (terminal.bytes_per_second > 0) {
+    } else if (terminal.bytes_per_second > 0 && !(exited && terminal.rest_at_once)) {
       const double may = (now - read_from) * static_cast<double>(terminal.bytes_per_second);
       allowed = may > static_cast<double>(taken)
                     ? std::min(sizeof buffer, static_cast<size_t>(may) - taken)

@@ -1,5 +1,6 @@
 // Runs on slow lines: a pseudo-terminal whose queue is full at the end gets the final screen and
-// the give-back last, and one read at a fixed rate is never more than a drawing behind.
+// the give-back last, one read at a fixed rate is never more than a drawing behind, and one that
+// tells when it has carried gets little more than the newest screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/terminal_draw.h"
@@ -87,6 +89,27 @@ TEST_F(SlowLine, TheEndOnAFullQueueQueuesTheFinalScreenWholeAndTheGiveBackLast) 
   const std::unique_ptr<TerminalEmulator> t = Shown(run.bytes, 200, 40);
   EXPECT_EQ(t->partial, "");
   EXPECT_EQ(t->attr, 0x07);
+}
+
+TEST_F(SlowLine, AShortRunSendsALineThatTellsWhenItHasCarriedLittleMoreThanTheNewestScreen) {
+  SlowTerminal line;
+  line.cwd = dir_.path;
+  line.term = kTerm;
+  const std::vector<std::string> listing = {KVR_BINARY, ".", "1", "32767", "A", "out.txt"};
+  const TerminalRun at_once = RunOnSlowTerminal(listing, line);
+  ASSERT_EQ(at_once.exit_status, 0);
+  // 2400 baud: the run is over long before the line has carried its first drawing.
+  line.bytes_per_second = 240;
+  line.rest_at_once = true;
+  const TerminalRun run = RunOnSlowTerminal(listing, line);
+  ASSERT_EQ(run.exit_status, 0) << "signal " << run.signal;
+  EXPECT_EQ(
+      kvr::testing::CompareEmulators(*Shown(run.bytes, 80, 25), *Shown(at_once.bytes, 80, 25)), "")
+      << "the final screen";
+  EXPECT_TRUE(EndsWithTheGiveBack(run.bytes, 25)) << "the give-back last and whole";
+  // The first drawing, the final one and a probe at most; a line handed every drawing gets as
+  // much as a reader at full speed (about 9 KB).
+  EXPECT_LE(run.bytes.size(), 7168u) << "of " << at_once.bytes.size() << " drawn at full speed";
 }
 
 // In the child: lines written for four seconds, coloured, as fast as the console takes them; then

@@ -22,8 +22,8 @@ inline constexpr long kPaceLittleBytes = 512;
 // Where the line tells when it has carried: a drawing that it has not carried after this long
 // goes all the same (a wake can be missed, when the reader took everything before the look after
 // the write), and each such drawing in a row waits twice as long, up to the longest.
-inline constexpr int64_t kPaceCarryProbeNanoseconds = 250000000;
-inline constexpr int64_t kPaceCarryProbeLongestNanoseconds = 4000000000;
+inline constexpr int64_t kPaceCarryProbeNanoseconds = 500000000;
+inline constexpr int64_t kPaceCarryProbeLongestNanoseconds = 8000000000;
 // A look at the watch this long after the write began may come after the reader took everything:
 // its wake and the write's own are one wake then, and the look cannot tell them apart.
 inline constexpr int64_t kPaceCarryLookNanoseconds = 50000;

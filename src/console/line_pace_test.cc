@@ -173,5 +173,74 @@ TEST(PaceHoldsMuch, OnlyALineShownSlowWithMoreThanALittleLeftToCarry) {
   }
 }
 
+TEST(PaceCarried, WhereTheLineTellsADrawingWaitsUntilItHasCarriedTheLast) {
+  LinePace pace;
+  PaceTook(pace, 1 * kMs, 64, 64);
+  EXPECT_FALSE(PaceBusy(pace, 2 * kMs, kSlack)) << "a line not yet shown to tell never holds one";
+  PaceCarried(pace);
+  EXPECT_FALSE(PaceBusy(pace, 2 * kMs, kSlack));
+  PaceTook(pace, 10 * kMs, 700, 700);
+  EXPECT_TRUE(PaceBusy(pace, 26 * kMs, kSlack)) << "handed, not carried";
+  PaceCarried(pace);
+  EXPECT_FALSE(PaceBusy(pace, 27 * kMs, kSlack));
+  PaceTook(pace, 30 * kMs, 700, 700);
+  PaceCarryUnknown(pace);
+  EXPECT_FALSE(PaceBusy(pace, 31 * kMs, kSlack)) << "a look too late to tell holds nothing";
+}
+
+TEST(PaceCarried, ADrawingNotCarriedGoesAfterAProbeTimeThatDoublesUntilTheLineCarries) {
+  LinePace pace;
+  PaceTook(pace, 1 * kMs, 64, 64);
+  PaceCarried(pace);
+  int64_t at = 10 * kMs;
+  PaceTook(pace, at, 700, 700);
+  // Each probe goes when due, uncarried, and the next one waits twice as long, up to the longest.
+  for (const int64_t wait :
+       {kPaceCarryProbeNanoseconds, 2 * kPaceCarryProbeNanoseconds, 4 * kPaceCarryProbeNanoseconds,
+        8 * kPaceCarryProbeNanoseconds, kPaceCarryProbeLongestNanoseconds,
+        kPaceCarryProbeLongestNanoseconds}) {
+    EXPECT_TRUE(PaceBusy(pace, at + wait - 1, kSlack)) << wait;
+    EXPECT_FALSE(PaceBusy(pace, at + wait, kSlack)) << wait;
+    at += wait;
+    PaceTook(pace, at, 700, 700);
+  }
+  PaceCarried(pace);
+  PaceTook(pace, at + kMs, 700, 700);
+  EXPECT_FALSE(PaceBusy(pace, at + kMs + kPaceCarryProbeNanoseconds, kSlack))
+      << "back to the first";
+}
+
+TEST(PaceHoldsMuch, WhereTheLineTellsOnlyMoreThanTheReadingSideAndALittleLeftToCarry) {
+  struct Case {
+    const char* line;
+    size_t handed;
+    bool carried_since;
+    bool holds_much;
+  } const cases[] = {
+      {"all carried", 20000, true, false},
+      {"less than the reading side holds", kPaceReadingSideBytes, false, false},
+      {"the reading side and a little", kPaceReadingSideBytes + kPaceLittleBytes, false, false},
+      {"more", kPaceReadingSideBytes + kPaceLittleBytes + 1, false, true},
+  };
+  for (const Case& c : cases) {
+    LinePace pace;
+    PaceTook(pace, kMs, 1, 1);
+    PaceCarried(pace);
+    PaceTook(pace, 2 * kMs, c.handed, c.handed);
+    if (c.carried_since) PaceCarried(pace);
+    EXPECT_EQ(PaceHoldsMuch(pace, 3 * kMs), c.holds_much) << c.line;
+  }
+}
+
+TEST(PaceDropped, LeavesNothingOfOursForTheLineToCarry) {
+  LinePace pace;
+  PaceTook(pace, kMs, 1, 1);
+  PaceCarried(pace);
+  PaceTook(pace, 2 * kMs, 9000, 9000);
+  PaceDropped(pace, 3 * kMs);
+  EXPECT_FALSE(PaceBusy(pace, 3 * kMs, kSlack));
+  EXPECT_FALSE(PaceHoldsMuch(pace, 3 * kMs));
+}
+
 }  // namespace
 }  // namespace kvr

@@ -44,7 +44,7 @@ bool SendUnsent(TerminalLink& link, Screen& s) {
   // the next drawing, when the line has shown whether it tells.
   if (!link.wrote && link.gathering && link.carry_watch >= 0)
     count = std::min(count, kPaceFirstWriteBytes);
-  const int64_t began = MonotonicNanoseconds();
+  const int64_t began = link.clock();
   const long taken = TerminalSendSome(link.tty, link.unsent, count);
   if (taken == kTerminalGone) {
     Forget(link, s);
@@ -52,12 +52,11 @@ bool SendUnsent(TerminalLink& link, Screen& s) {
   }
   // The write's own wake of the writers says nothing of the line.
   if (taken > 0 && link.carry_watch >= 0) link.carried(link.carry_watch);
+  const bool looked_late = link.clock() - began > kPaceCarryLookNanoseconds;
   if (taken > 0) link.wrote = true;
-  const int64_t now = MonotonicNanoseconds();
   // Less taken than given is a full queue, whatever the terminal's output queue reads.
-  PaceTook(link.pace, now, count, static_cast<size_t>(taken));
-  if (taken > 0 && link.carry_watch >= 0 && now - began > kPaceCarryLookNanoseconds)
-    PaceCarryUnknown(link.pace);
+  PaceTook(link.pace, MonotonicNanoseconds(), count, static_cast<size_t>(taken));
+  if (taken > 0 && link.carry_watch >= 0 && looked_late) PaceCarryUnknown(link.pace);
   if (!link.unsent_is_redraw) link.progress += static_cast<uint64_t>(taken);
   link.unsent += taken;
   link.unsent_count -= static_cast<size_t>(taken);
@@ -223,11 +222,11 @@ bool LinkSend(TerminalLink& link, Screen& s) {
     }
     // A terminal still busy with what it was sent is left alone; the changes go on gathering.
     if (link.unsent_count > 0) return false;
+    if (!link.holding) return true;
     if (link.tty >= 0 && !link.ending &&
         PaceBusy(link.pace, MonotonicNanoseconds(), kLinkMaxHoldNanoseconds)) {
       return false;
     }
-    if (!link.holding) return true;
     MakeDrawing(link, s);
   }
 }

@@ -194,5 +194,84 @@ TEST(LinkDraw, OnALineThatReportsItsQueueThePaceIsLearntAndADrawingGoesAtItsLowM
   close(reader);
 }
 
+// A line that tells when it has carried: the test sets woken where its reader has read all but a
+// little; a look takes the wake away, the link's look right after each write too.
+bool g_woken = false;
+bool LineWoke(int) {
+  const bool woken = g_woken;
+  g_woken = false;
+  return woken;
+}
+
+// Everything the reader of the pseudo-terminal has now.
+std::string ReadAll(int reader) {
+  std::string got;
+  char chunk[65536];
+  for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;)
+    got.append(chunk, static_cast<size_t>(n));
+  return got;
+}
+
+TEST(LinkSend, WhereTheLineTellsADrawingGoesOnlyOnceItHasCarriedTheLast) {
+  Fixture f;
+  int reader = -1, tty = -1;
+  ASSERT_TRUE(OpenPseudoTerminal(&reader, &tty));
+  LinkStart(*f.link, tty, CountDrawing, true, 80, 25);
+  // The link's clock stands still: every look after a write is in time to tell.
+  f.link->clock = [] { return int64_t{1}; };
+  f.link->carry_watch = 0;
+  f.link->carried = LineWoke;
+  g_woken = false;
+  ChangeEveryCell(*f.screen, 0);
+  LinkHold(*f.link);
+  EXPECT_FALSE(LinkSend(*f.link, *f.screen));
+  std::string shown = ReadAll(reader);
+  EXPECT_EQ(shown.size(), kPaceFirstWriteBytes) << "the first write is short";
+
+  // Its reader's first read told: the rest goes, and then the line has it to carry.
+  g_woken = true;
+  EXPECT_TRUE(LinkSend(*f.link, *f.screen));
+  const int64_t handed_at = MonotonicNanoseconds();
+  shown += ReadAll(reader);
+  EXPECT_EQ(g_drawings, 1);
+  ChangeEveryCell(*f.screen, 1);
+  LinkHold(*f.link);
+  EXPECT_FALSE(LinkSend(*f.link, *f.screen));
+  // (Unless the machine took so long that the drawing went anyway, as a probe.)
+  if (MonotonicNanoseconds() - handed_at < kPaceCarryProbeNanoseconds) {
+    EXPECT_EQ(g_drawings, 1) << "a drawing made before the line carried the last";
+  }
+
+  g_woken = true;
+  EXPECT_TRUE(LinkSend(*f.link, *f.screen));
+  EXPECT_EQ(g_drawings, 2);
+  shown += ReadAll(reader);
+  auto terminal = std::make_unique<TerminalEmulator>(80, 25);
+  terminal->Feed(shown);
+  EXPECT_EQ(CompareWithScreen(*terminal, *f.screen), "");
+  close(tty);
+  close(reader);
+}
+
+TEST(LinkSend, WithoutGatheringNothingWaitsForTheLineToCarry) {
+  Fixture f;
+  int reader = -1, tty = -1;
+  ASSERT_TRUE(OpenPseudoTerminal(&reader, &tty));
+  LinkStart(*f.link, tty, CountDrawing, false, 80, 25);
+  f.link->clock = [] { return int64_t{1}; };
+  f.link->carry_watch = 0;
+  f.link->carried = LineWoke;
+  for (int round = 0; round < 3; ++round) {
+    g_woken = round == 1;  // told once, never carried after
+    ChangeEveryCell(*f.screen, round);
+    LinkHold(*f.link);
+    EXPECT_TRUE(LinkSend(*f.link, *f.screen)) << round;
+    ReadAll(reader);
+  }
+  EXPECT_EQ(g_drawings, 3);
+  close(tty);
+  close(reader);
+}
+
 }  // namespace
 }  // namespace kvr

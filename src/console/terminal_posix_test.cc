@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -214,6 +215,53 @@ size_t Fill(const Pty& pty) {
   }
   return sent;
 }
+
+#ifdef KVR_HAVE_EPOLL
+TEST(TerminalWatchCarry, OnlyAReadThatLeavesTheLineLittleTellsItCarried) {
+  Pty pty;
+  const int watch = TerminalWatchCarry(pty.slave);
+  ASSERT_GE(watch, 0);
+  EXPECT_FALSE(TerminalCarried(watch)) << "nothing handed, nothing carried";
+  const std::string block(3000, 'x');
+  ASSERT_EQ(TerminalSendSome(pty.slave, reinterpret_cast<const uint8_t*>(block.data()), 3000),
+            3000);
+  EXPECT_TRUE(TerminalCarried(watch)) << "the write's own wake";
+  EXPECT_FALSE(TerminalCarried(watch)) << "taken away by the look";
+  // The reader reads as a slow line's does: a little at a time.
+  const auto read_exactly = [&pty](size_t count) {
+    char buffer[4096];
+    size_t got = 0;
+    for (ssize_t n; got < count && (n = read(pty.master, buffer, count - got)) > 0;)
+      got += static_cast<size_t>(n);
+    return got;
+  };
+  EXPECT_EQ(read_exactly(100), 100u);
+  EXPECT_FALSE(TerminalCarried(watch)) << "2,900 bytes still to carry";
+  EXPECT_EQ(read_exactly(2700), 2700u);
+  EXPECT_FALSE(TerminalCarried(watch)) << "200 bytes still to carry";
+  EXPECT_EQ(read_exactly(200), 200u);
+  EXPECT_TRUE(TerminalCarried(watch)) << "all carried";
+  close(watch);
+}
+
+TEST(TerminalWatchCarry, UnderALowDescriptorLimitThereIsNoWatch) {
+  Pty pty;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit limit = {8, 8};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    _exit(TerminalWatchCarry(pty.slave) == -1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+#else
+TEST(TerminalWatchCarry, WithoutAWayToWatchThereIsNone) {
+  Pty pty;
+  EXPECT_EQ(TerminalWatchCarry(pty.slave), -1);
+}
+#endif
 
 TEST(TerminalDropUnsent, WhatTheTerminalHasNotTakenIsGoneAndTheNextBytesFit) {
   Pty pty;
