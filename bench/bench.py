@@ -364,8 +364,9 @@ def main():
     slow_rows = slow_line_rows(binaries, full, out, slow_runs, args.jobs, terms)
     slow_lines = ["", f"The 32,767 listing and dump on a pseudo-terminal read at 9600 and 2400 baud (960 and 240 "
                   f"B/s), medians of {slow_runs} rounds, spread in brackets. The floor is the bytes of one drawing "
-                  "of the final screen onto a blank terminal; floor / rate the least time any program needs to "
-                  "show it. Program end is over the headless run of the same round; a screen is exact when it is "
+                  "of the final screen onto a blank terminal (on a type with bce its rows' blank ends on black "
+                  "left to the terminal or erased in their colour, on one without every cell written); floor / "
+                  "rate the least time any program needs to show it. Program end is over the headless run of the same round; a screen is exact when it is "
                   "the one the same build leaves read at once. Runs of a round went "
                   f"{args.jobs} side by side.", ""] + slow_rows
     if args.slow_lines_only:

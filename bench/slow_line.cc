@@ -4,7 +4,8 @@
 // bytes sent, a digest of the screen they leave (cells and cursor) on a terminal that fills erases
 // as the type's entry declares, so runs can be held against each other, the exit status, the
 // floor (the bytes of one drawing of that final screen onto a blank terminal, colours changed only
-// where they change, a row's blank end erased in its colour where the type declares bce), and
+// where they change, a row's blank end erased in its colour where the type declares bce, every
+// cell written where it does not), and
 // whether the terminal was given back last (1: the bytes end with the give-back, the terminal in
 // its own colours and inside no sequence).
 //
@@ -52,20 +53,22 @@ size_t Digits(int n) {
   return n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
 
-// The floor: each row from its first cell that is not a blank on black, a cursor move, the glyphs
-// (UTF-8 for what lies above ASCII) with colours changed where they change, and its blank end
-// left to the terminal where it is on black, or erased in its colour where the type has bce.
+// The floor. Where the type has bce, the erase floor: each row from its first cell that is not a
+// blank on black, a cursor move, the glyphs (UTF-8 for what lies above ASCII) with colours changed
+// where they change, and its blank end left to the terminal where it is on black, or erased in its
+// colour. Without bce, the cell floor: an erase fills with the terminal's own background, which
+// need not be black, so every cell is written, a cursor move for each row.
 size_t Floor(const kvr::testing::TerminalEmulator& t, bool bce) {
   size_t bytes = 0;
   int attr = -1;
   auto blank = [&t](int x, int y) { return t.At(x, y).ch == ' ' || t.At(x, y).ch == 0; };
   for (int y = 1; y <= t.rows; ++y) {
     int first = 1;
-    while (first <= t.cols && blank(first, y) && (t.At(first, y).attr & 0x70) == 0)
+    while (bce && first <= t.cols && blank(first, y) && (t.At(first, y).attr & 0x70) == 0)
       ++first;
     if (first > t.cols) continue;
     int last = t.cols;
-    while (last > first && blank(last, y) && (t.At(last, y).attr & 0x70) == 0)
+    while (bce && last > first && blank(last, y) && (t.At(last, y).attr & 0x70) == 0)
       --last;
     // A blank end in a colour: one erase where the type fills it in that colour.
     int end = last;
@@ -102,7 +105,11 @@ bool GivenBackLast(const std::string& bytes, const kvr::TerminalTraits& traits, 
     const size_t n = kvr::GiveBackBytes(nullptr, traits, cut, rows, out);
     const std::string whole(reinterpret_cast<const char*>(out), n);
     const size_t line = std::strlen(traits.text[kvr::kCr]) + std::strlen(traits.text[kvr::kInd]);
-    for (const std::string& tail : {whole, whole.substr(0, n - line)}) {
+    // The terminal's line discipline sends a line feed as CR LF (ONLCR, as a new terminal has).
+    std::string translated;
+    for (const char c : whole)
+      translated += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& tail : {whole, whole.substr(0, n - line), translated}) {
       if (bytes.size() >= tail.size() &&
           bytes.compare(bytes.size() - tail.size(), tail.size(), tail) == 0)
         return true;
