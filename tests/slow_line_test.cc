@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/line_pace.h"
 #include "console/terminal_draw.h"
 #include "console/terminfo.h"
 #include "testing/cnames_fixture.h"
@@ -107,9 +108,17 @@ TEST_F(SlowLine, AShortRunSendsALineThatTellsWhenItHasCarriedLittleMoreThanTheNe
       kvr::testing::CompareEmulators(*Shown(run.bytes, 80, 25), *Shown(at_once.bytes, 80, 25)), "")
       << "the final screen";
   EXPECT_TRUE(EndsWithTheGiveBack(run.bytes, 25)) << "the give-back last and whole";
-  // The first drawing, the final one and a probe at most; a line handed every drawing gets as
-  // much as a reader at full speed (about 9 KB).
-  EXPECT_LE(run.bytes.size(), 7168u) << "of " << at_once.bytes.size() << " drawn at full speed";
+  // The first drawing (the cleared screen) and the final one, 80x25 cells at most each, and one
+  // more for each probe the run lasted long enough for (a busy machine's run takes a second); a
+  // line handed every drawing gets as much as a reader at full speed (9 KB in 0.2 s).
+  size_t probes = 0;
+  for (int64_t at = kPaceCarryProbeNanoseconds, wait = at; at < run.exit_seconds * 1e9;
+       at += wait) {
+    ++probes;
+    wait = std::min(wait * 2, kPaceCarryProbeLongestNanoseconds);
+  }
+  EXPECT_LE(run.bytes.size(), 4096u + 3072u * (1 + probes))
+      << "of " << at_once.bytes.size() << " drawn at full speed, in " << run.exit_seconds << " s";
 }
 
 // In the child: lines written for four seconds, coloured, as fast as the console takes them; then
