@@ -35,9 +35,18 @@ void Forget(TerminalLink& link, Screen& s) {
   s.keep_cells = link.sink != nullptr;
 }
 
+// Whether the line woke the writers since the last look: it has carried all but a little (a
+// drawing of each call, without gathering, waits only for the terminal to take it).
+void LookForCarry(TerminalLink& link) {
+  if (link.gathering && link.carry_watch >= 0 && link.carried(link.carry_watch))
+    PaceCarried(link.pace);
+}
+
 // Hands the terminal what is left of the last drawing. Returns whether all of it is taken.
 bool SendUnsent(TerminalLink& link, Screen& s) {
   if (link.unsent_count == 0 || link.tty < 0) return true;
+  // A wake that came since the last look would be one with the write's own, and lost.
+  LookForCarry(link);
   size_t count = link.unsent_count;
   // Whether the line tells when it has carried shows only at a read that leaves it little, and a
   // gathered run's drawings wait for that once it does: the rest of the first drawing goes with
@@ -67,13 +76,10 @@ long ReportedQueue(int tty) {
   return TerminalQueued(tty);
 }
 
-// What the line shows of its progress now: the queue it reports, and whether it has carried (a
-// drawing of each call, without gathering, waits only for the terminal to take it).
+// What the line shows of its progress now: the queue it reports, and whether it has carried.
 void LookAtLine(TerminalLink& link, int64_t now) {
   PaceQueued(link.pace, now, link.queued(link.tty));
-  if (link.gathering && link.carry_watch >= 0 && !link.pace.carried &&
-      link.carried(link.carry_watch))
-    PaceCarried(link.pace);
+  if (!link.pace.carried) LookForCarry(link);
 }
 
 // What the terminal has not sent on is stale: it goes, and the next drawing is whole.
