@@ -253,6 +253,68 @@ TEST(LinkSend, WhereTheLineTellsADrawingGoesOnlyOnceItHasCarriedTheLast) {
   close(reader);
 }
 
+// A clock that moves a tenth of a millisecond at each reading while g_clock_moves, and otherwise
+// stands still: a look after a write comes late while it moves.
+bool g_clock_moves = false;
+int64_t g_clock_now = 0;
+int64_t MovingClock() {
+  if (g_clock_moves) g_clock_now += 100000;
+  return g_clock_now;
+}
+
+TEST(LinkSend, AWakeBeforeAWriteShowsTheLineTellsThoughTheLookAfterTheLastCameLate) {
+  Fixture f;
+  int reader = -1, tty = -1;
+  ASSERT_TRUE(OpenPseudoTerminal(&reader, &tty));
+  LinkStart(*f.link, tty, CountDrawing, true, 80, 25);
+  g_clock_moves = true;
+  f.link->clock = MovingClock;
+  f.link->carry_watch = 0;
+  f.link->carried = LineWoke;
+  g_woken = false;
+  ChangeEveryCell(*f.screen, 0);
+  LinkHold(*f.link);
+  LinkSend(*f.link, *f.screen);  // the first write, its look too late to tell anything
+  g_clock_moves = false;
+  g_woken = true;  // the reader's first read
+  EXPECT_TRUE(LinkSend(*f.link, *f.screen));
+  const int64_t handed_at = MonotonicNanoseconds();
+  ReadAll(reader);
+  ChangeEveryCell(*f.screen, 1);
+  LinkHold(*f.link);
+  EXPECT_FALSE(LinkSend(*f.link, *f.screen));
+  if (MonotonicNanoseconds() - handed_at < kPaceCarryProbeNanoseconds) {
+    EXPECT_EQ(g_drawings, 1) << "the line's wake was lost in the write's own";
+  }
+  close(tty);
+  close(reader);
+}
+
+TEST(LinkSend, ALookAfterAWriteThatComesLateLetsTheNextDrawingGo) {
+  Fixture f;
+  int reader = -1, tty = -1;
+  ASSERT_TRUE(OpenPseudoTerminal(&reader, &tty));
+  LinkStart(*f.link, tty, CountDrawing, true, 80, 25);
+  g_clock_moves = false;
+  f.link->clock = MovingClock;
+  f.link->carry_watch = 0;
+  f.link->carried = LineWoke;
+  g_woken = false;
+  ChangeEveryCell(*f.screen, 0);
+  LinkHold(*f.link);
+  LinkSend(*f.link, *f.screen);
+  g_woken = true;  // the line tells
+  g_clock_moves = true;
+  EXPECT_TRUE(LinkSend(*f.link, *f.screen));  // the rest, its look late: carried or not, unknown
+  ReadAll(reader);
+  ChangeEveryCell(*f.screen, 1);
+  LinkHold(*f.link);
+  LinkSend(*f.link, *f.screen);
+  EXPECT_EQ(g_drawings, 2) << "a drawing held for a wake that may have been lost";
+  close(tty);
+  close(reader);
+}
+
 TEST(LinkSend, WithoutGatheringNothingWaitsForTheLineToCarry) {
   Fixture f;
   int reader = -1, tty = -1;
