@@ -93,6 +93,9 @@ TEST_F(SlowLine, TheEndOnAFullQueueQueuesTheFinalScreenWholeAndTheGiveBackLast) 
 }
 
 TEST_F(SlowLine, AShortRunSendsALineThatTellsWhenItHasCarriedLittleMoreThanTheNewestScreen) {
+#ifndef KVR_HAVE_EPOLL
+  GTEST_SKIP() << "a build without epoll cannot see the line tell";
+#endif
   SlowTerminal line;
   line.cwd = dir_.path;
   line.term = kTerm;
