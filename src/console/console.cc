@@ -99,6 +99,8 @@ void ConsoleStartInMemory(int cols, int rows, DrawSink sink) {
 void ConsoleSetGathering(bool on, ConsoleClock clock) {
   ConsoleFlush();
   g_link.gathering = on;
+  // The drawing of each call waits only for the terminal to take it, not for the line to carry.
+  if (!on) g_link.pace.tells_carried = false;
   g_link.clock = clock != nullptr ? clock : MonotonicNanoseconds;
 }
 

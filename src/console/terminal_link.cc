@@ -35,6 +35,12 @@ void Forget(TerminalLink& link, Screen& s) {
   s.keep_cells = link.sink != nullptr;
 }
 
+// Takes away the wakes of the link's own doing (a write, a change of modes): they say nothing of
+// the line.
+void ForgetOwnWakes(TerminalLink& link) {
+  if (link.carry_watch >= 0) link.carried(link.carry_watch);
+}
+
 // Whether the line woke the writers since the last look: it has carried all but a little (a
 // drawing of each call, without gathering, waits only for the terminal to take it).
 void LookForCarry(TerminalLink& link) {
@@ -59,8 +65,7 @@ bool SendUnsent(TerminalLink& link, Screen& s) {
     Forget(link, s);
     return true;
   }
-  // The write's own wake of the writers says nothing of the line.
-  if (taken > 0 && link.carry_watch >= 0) link.carried(link.carry_watch);
+  ForgetOwnWakes(link);
   const bool looked_late = link.clock() - began > kPaceCarryLookNanoseconds;
   if (taken > 0) link.wrote = true;
   // Less taken than given is a full queue, whatever the terminal's output queue reads.
@@ -173,6 +178,7 @@ bool LinkTakeTerminal(TerminalLink& link, bool now) {
   if (!now && at < link.next_look) return false;
   link.next_look = at + kForegroundLookNanoseconds;
   if (!TerminalTake(link.tty)) return false;
+  ForgetOwnWakes(link);  // echo turned off wakes the writers
   link.taken = true;
   // What the shell left on the screen is not known.
   link.unsent_count = 0;
