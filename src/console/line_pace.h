@@ -61,11 +61,11 @@ struct LinePace {
 };
 
 // Notes that at now (monotonic nanoseconds, above 0) the terminal took taken of given bytes (given
-// 1, taken 0: it stayed unwritable through a wait). What it took is not carried yet. The first full
-// moment makes the line slow, and
-// what it holds due to be dropped; between full moments just after steps of room everything taken
-// went down the line, which gives the pace, and the queue then holds stale drawings: due to be
-// dropped once more. A line already paced that fills has slowed: it is learnt anew.
+// 1, taken 0: it stayed unwritable through a wait). What it took is not carried yet. The first
+// full moment makes the line slow, and what it holds due to be dropped; between full moments just
+// after steps of room everything taken went down the line, which gives the pace, and the queue
+// then holds stale drawings: due to be dropped once more. A line already paced that fills has
+// slowed: it is learnt anew.
 void PaceTook(LinePace& pace, int64_t now, size_t given, size_t taken);
 
 // Notes that the line showed it had carried all but a little of what it was handed.
