@@ -212,47 +212,6 @@ std::string ReadAll(int reader) {
   return got;
 }
 
-TEST(LinkSend, WhereTheLineTellsADrawingGoesOnlyOnceItHasCarriedTheLast) {
-  Fixture f;
-  int reader = -1, tty = -1;
-  ASSERT_TRUE(OpenPseudoTerminal(&reader, &tty));
-  LinkStart(*f.link, tty, CountDrawing, true, 80, 25);
-  // The link's clock stands still: every look after a write is in time to tell.
-  f.link->clock = [] { return int64_t{1}; };
-  f.link->carry_watch = 0;
-  f.link->carried = LineWoke;
-  g_woken = false;
-  ChangeEveryCell(*f.screen, 0);
-  LinkHold(*f.link);
-  EXPECT_FALSE(LinkSend(*f.link, *f.screen));
-  std::string shown = ReadAll(reader);
-  EXPECT_EQ(shown.size(), kPaceFirstWriteBytes) << "the first write is short";
-
-  // Its reader's first read told: the rest goes, and then the line has it to carry.
-  g_woken = true;
-  EXPECT_TRUE(LinkSend(*f.link, *f.screen));
-  const int64_t handed_at = MonotonicNanoseconds();
-  shown += ReadAll(reader);
-  EXPECT_EQ(g_drawings, 1);
-  ChangeEveryCell(*f.screen, 1);
-  LinkHold(*f.link);
-  EXPECT_FALSE(LinkSend(*f.link, *f.screen));
-  // (Unless the machine took so long that the drawing went anyway, as a probe.)
-  if (MonotonicNanoseconds() - handed_at < kPaceCarryProbeNanoseconds) {
-    EXPECT_EQ(g_drawings, 1) << "a drawing made before the line carried the last";
-  }
-
-  g_woken = true;
-  EXPECT_TRUE(LinkSend(*f.link, *f.screen));
-  EXPECT_EQ(g_drawings, 2);
-  shown += ReadAll(reader);
-  auto terminal = std::make_unique<TerminalEmulator>(80, 25);
-  terminal->Feed(shown);
-  EXPECT_EQ(CompareWithScreen(*terminal, *f.screen), "");
-  close(tty);
-  close(reader);
-}
-
 // A clock that moves a tenth of a millisecond at each reading while g_clock_moves, and otherwise
 // stands still: a look after a write comes late while it moves.
 bool g_clock_moves = false;
@@ -262,77 +221,99 @@ int64_t MovingClock() {
   return g_clock_now;
 }
 
+// A link, gathering or not, on a new pseudo-terminal whose line tells through LineWoke (nothing
+// woken yet), its clock MovingClock standing still; the test reads the far end.
+struct TellingLine : Fixture {
+  explicit TellingLine(bool gathering) {
+    opened = OpenPseudoTerminal(&reader, &tty);
+    LinkStart(*link, tty, CountDrawing, gathering, 80, 25);
+    g_clock_moves = false;
+    link->clock = MovingClock;
+    link->carry_watch = 0;
+    link->carried = LineWoke;
+    g_woken = false;
+  }
+  ~TellingLine() {
+    close(tty);
+    close(reader);
+  }
+  // Every cell changed, in round's look, and LinkSend.
+  bool Change(int round) {
+    ChangeEveryCell(*screen, round);
+    LinkHold(*link);
+    return LinkSend(*link, *screen);
+  }
+  int reader = -1;
+  int tty = -1;
+  bool opened = false;
+};
+
+TEST(LinkSend, WhereTheLineTellsADrawingGoesOnlyOnceItHasCarriedTheLast) {
+  TellingLine line(true);
+  ASSERT_TRUE(line.opened);
+  EXPECT_FALSE(line.Change(0));
+  std::string shown = ReadAll(line.reader);
+  EXPECT_EQ(shown.size(), kPaceFirstWriteBytes) << "the first write is short";
+
+  // Its reader's first read told: the rest goes, and then the line has it to carry.
+  g_woken = true;
+  EXPECT_TRUE(LinkSend(*line.link, *line.screen));
+  const int64_t handed_at = MonotonicNanoseconds();
+  shown += ReadAll(line.reader);
+  EXPECT_EQ(g_drawings, 1);
+  EXPECT_FALSE(line.Change(1));
+  // (Unless the machine took so long that the drawing went anyway, as a probe.)
+  if (MonotonicNanoseconds() - handed_at < kPaceCarryProbeNanoseconds) {
+    EXPECT_EQ(g_drawings, 1) << "a drawing made before the line carried the last";
+  }
+
+  g_woken = true;
+  EXPECT_TRUE(LinkSend(*line.link, *line.screen));
+  EXPECT_EQ(g_drawings, 2);
+  shown += ReadAll(line.reader);
+  auto terminal = std::make_unique<TerminalEmulator>(80, 25);
+  terminal->Feed(shown);
+  EXPECT_EQ(CompareWithScreen(*terminal, *line.screen), "");
+}
+
 TEST(LinkSend, AWakeBeforeAWriteShowsTheLineTellsThoughTheLookAfterTheLastCameLate) {
-  Fixture f;
-  int reader = -1, tty = -1;
-  ASSERT_TRUE(OpenPseudoTerminal(&reader, &tty));
-  LinkStart(*f.link, tty, CountDrawing, true, 80, 25);
+  TellingLine line(true);
+  ASSERT_TRUE(line.opened);
   g_clock_moves = true;
-  f.link->clock = MovingClock;
-  f.link->carry_watch = 0;
-  f.link->carried = LineWoke;
-  g_woken = false;
-  ChangeEveryCell(*f.screen, 0);
-  LinkHold(*f.link);
-  LinkSend(*f.link, *f.screen);  // the first write, its look too late to tell anything
+  line.Change(0);  // the first write, its look too late to tell anything
   g_clock_moves = false;
   g_woken = true;  // the reader's first read
-  EXPECT_TRUE(LinkSend(*f.link, *f.screen));
+  EXPECT_TRUE(LinkSend(*line.link, *line.screen));
   const int64_t handed_at = MonotonicNanoseconds();
-  ReadAll(reader);
-  ChangeEveryCell(*f.screen, 1);
-  LinkHold(*f.link);
-  EXPECT_FALSE(LinkSend(*f.link, *f.screen));
+  ReadAll(line.reader);
+  EXPECT_FALSE(line.Change(1));
   if (MonotonicNanoseconds() - handed_at < kPaceCarryProbeNanoseconds) {
     EXPECT_EQ(g_drawings, 1) << "the line's wake was lost in the write's own";
   }
-  close(tty);
-  close(reader);
 }
 
 TEST(LinkSend, ALookAfterAWriteThatComesLateLetsTheNextDrawingGo) {
-  Fixture f;
-  int reader = -1, tty = -1;
-  ASSERT_TRUE(OpenPseudoTerminal(&reader, &tty));
-  LinkStart(*f.link, tty, CountDrawing, true, 80, 25);
-  g_clock_moves = false;
-  f.link->clock = MovingClock;
-  f.link->carry_watch = 0;
-  f.link->carried = LineWoke;
-  g_woken = false;
-  ChangeEveryCell(*f.screen, 0);
-  LinkHold(*f.link);
-  LinkSend(*f.link, *f.screen);
+  TellingLine line(true);
+  ASSERT_TRUE(line.opened);
+  line.Change(0);
   g_woken = true;  // the line tells
   g_clock_moves = true;
-  EXPECT_TRUE(LinkSend(*f.link, *f.screen));  // the rest, its look late: carried or not, unknown
-  ReadAll(reader);
-  ChangeEveryCell(*f.screen, 1);
-  LinkHold(*f.link);
-  LinkSend(*f.link, *f.screen);
+  // The rest, its look late: carried or not, it cannot be told.
+  EXPECT_TRUE(LinkSend(*line.link, *line.screen));
+  ReadAll(line.reader);
+  line.Change(1);
   EXPECT_EQ(g_drawings, 2) << "a drawing held for a wake that may have been lost";
-  close(tty);
-  close(reader);
 }
 
 TEST(LinkSend, WithoutGatheringNothingWaitsForTheLineToCarry) {
-  Fixture f;
-  int reader = -1, tty = -1;
-  ASSERT_TRUE(OpenPseudoTerminal(&reader, &tty));
-  LinkStart(*f.link, tty, CountDrawing, false, 80, 25);
-  f.link->clock = [] { return int64_t{1}; };
-  f.link->carry_watch = 0;
-  f.link->carried = LineWoke;
+  TellingLine line(false);
+  ASSERT_TRUE(line.opened);
   for (int round = 0; round < 3; ++round) {
     g_woken = round == 1;  // told once, never carried after
-    ChangeEveryCell(*f.screen, round);
-    LinkHold(*f.link);
-    EXPECT_TRUE(LinkSend(*f.link, *f.screen)) << round;
-    ReadAll(reader);
+    EXPECT_TRUE(line.Change(round)) << round;
+    ReadAll(line.reader);
   }
   EXPECT_EQ(g_drawings, 3);
-  close(tty);
-  close(reader);
 }
 
 }  // namespace
