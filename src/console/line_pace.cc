@@ -9,12 +9,11 @@ namespace kvr {
 void PaceTook(LinePace& pace, int64_t now, size_t given, size_t taken) {
   if (taken > 0) {
     // A drawing that goes uncarried is a probe: the next one waits twice as long for the line.
-    if (pace.carried) {
+    if (pace.uncarried == 0) {
       pace.probe_nanos = kPaceCarryProbeNanoseconds;
     } else if (now - pace.handed_at >= pace.probe_nanos) {
       pace.probe_nanos = std::min(pace.probe_nanos * 2, kPaceCarryProbeLongestNanoseconds);
     }
-    pace.carried = false;
     pace.handed_at = now;
     pace.uncarried += taken;
     pace.taken += taken;
@@ -63,12 +62,10 @@ void PaceTook(LinePace& pace, int64_t now, size_t given, size_t taken) {
 
 void PaceCarried(LinePace& pace) {
   pace.tells_carried = true;
-  pace.carried = true;
   pace.uncarried = 0;
 }
 
 void PaceCarryUnknown(LinePace& pace) {
-  pace.carried = true;
   pace.uncarried = 0;
 }
 
@@ -108,12 +105,12 @@ void PaceDropped(LinePace& pace, int64_t now) {
   pace.handed = 0;
   pace.busy_nanos = 0;
   pace.busy_carried = 0;
-  pace.carried = true;
   pace.uncarried = 0;
 }
 
 bool PaceBusy(const LinePace& pace, int64_t now, int64_t slack) {
-  if (pace.tells_carried && !pace.carried && now - pace.handed_at < pace.probe_nanos) return true;
+  if (pace.tells_carried && pace.uncarried > 0 && now - pace.handed_at < pace.probe_nanos)
+    return true;
   if (pace.reports && pace.report_at > 0) {
     if (pace.report_queued <= 0) return false;
     // Not yet known how fast it goes: the next drawing waits for an empty queue.
@@ -124,9 +121,7 @@ bool PaceBusy(const LinePace& pace, int64_t now, int64_t slack) {
 
 bool PaceHoldsMuch(const LinePace& pace, int64_t now) {
   // A drop gains nothing on what the reading side already holds.
-  if (pace.tells_carried && !pace.carried &&
-      pace.uncarried > kPaceReadingSideBytes + kPaceLittleBytes)
-    return true;
+  if (pace.tells_carried && pace.uncarried > kPaceReadingSideBytes + kPaceLittleBytes) return true;
   if (pace.reports && pace.report_at > 0 && pace.report_queued > 0) {
     if (pace.nanos_per_byte == 0) return pace.report_queued > kPaceLittleBytes;
     return pace.busy_until - now > kPaceLittleNanoseconds;

@@ -54,9 +54,10 @@ struct LinePace {
   size_t busy_carried = 0;  // what it carried meanwhile
   // Learning from the moments the line has carried.
   bool tells_carried = false;  // such a moment has come: the line tells them
-  bool carried = true;         // it has carried all but a little of what it was handed
   int64_t handed_at = 0;       // the last write that it took
-  size_t uncarried = 0;        // what it took since the line last carried
+  // What it took since the line last carried (0: it has carried all but a little, or whether it
+  // has cannot be told).
+  size_t uncarried = 0;
   int64_t probe_nanos = kPaceCarryProbeNanoseconds;  // not carried: the next drawing goes then
 };
 

@@ -84,7 +84,7 @@ long ReportedQueue(int tty) {
 // What the line shows of its progress now: the queue it reports, and whether it has carried.
 void LookAtLine(TerminalLink& link, int64_t now) {
   PaceQueued(link.pace, now, link.queued(link.tty));
-  if (!link.pace.carried) LookForCarry(link);
+  if (link.pace.uncarried > 0) LookForCarry(link);
 }
 
 // What the terminal has not sent on is stale: it goes, and the next drawing is whole.
