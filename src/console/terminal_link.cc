@@ -284,7 +284,10 @@ bool LinkDraw(TerminalLink& link, Screen& s, bool at_once) {
   if (now - link.held_since < kLinkMaxHoldNanoseconds || now < link.next_try) return false;
   // On a line known to be slow, a drawing waits until the line is nearly through with the last
   // ones: sent sooner it would only queue behind them, and the screen would show later. What the
-  // line shows of its progress is looked at anew for that, not at every call.
+  // line shows of its progress is looked at anew for that, not at every call. This comes before
+  // LinkSend, which would act on a due drop first: while the line is busy with the last drawing,
+  // what it carries is not thrown away for a whole one (200x60 dump at 960 B/s: 7.0 KB, 9.3 KB
+  // with the drop first).
   const int64_t at = MonotonicNanoseconds();
   if (link.tty >= 0 && link.taken) LookAtLine(link, at);
   if (PaceBusy(link.pace, at, kLinkMaxHoldNanoseconds)) {
